@@ -1,0 +1,16 @@
+include(GoogleTest)
+
+# kiosk_add_test(name SOURCES ... LIBS ...): one GoogleTest executable, discovered by ctest.
+# Every test runs under Qt's offscreen platform with its own temporary HOME, so no test
+# reads or writes the real user's data or log folders.
+function(kiosk_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE kiosk_test_support ${ARG_LIBS} GTest::gtest)
+  kiosk_set_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIOSK_BUILD_DIR=${CMAKE_BINARY_DIR};KIOSK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               TIMEOUT 300)
+endfunction()

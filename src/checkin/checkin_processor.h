@@ -1,0 +1,111 @@
+#pragma once
+// CheckInProcessor: every database and printer operation of one kiosk screen. It holds only its
+// five construction values; each operation opens its own connection and closes it before it
+// returns. It reports to the customer only through the two message callables it was given.
+
+#include "checkin/db_value.h"
+#include "checkin/patient.h"
+
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kiosk {
+
+class OdbcConnection;
+struct OdbcColumn;
+
+// The four claim counts, always in this order:
+// "Ready for Pickup", "Billing", "Dispensing", "Filed Rx".
+struct ClaimsInfo {
+  static constexpr std::array<const char*, 4> kKeys = {"Ready for Pickup", "Billing", "Dispensing", "Filed Rx"};
+  std::array<std::int64_t, 4> counts{0, 0, 0, 0};
+  friend bool operator==(const ClaimsInfo&, const ClaimsInfo&) = default;
+};
+
+class CheckInProcessor {
+ public:
+  using Config = nlohmann::ordered_json;
+  using Translate = std::function<QString(const QString&)>;
+  using ShowMessage = std::function<void(const QString&)>;
+
+  // `config` must outlive the processor; it is only read.
+  CheckInProcessor(const Config& config, Translate translate, ShowMessage show_error_message,
+                   ShowMessage show_success_message, QString store_id);
+  ~CheckInProcessor();
+  CheckInProcessor(const CheckInProcessor&) = delete;
+  CheckInProcessor& operator=(const CheckInProcessor&) = delete;
+
+  // --- Connections -------------------------------------------------------------------------
+  // The processor connection string of the check-in database.
+  // Throws ConfigurationError naming a missing member of `checkin`.
+  QString create_checkin_connection_string() const;
+  // The processor connection string of that store's database. Throws ConfigurationError with the
+  // store id when `stores` has no entry for it, or with the missing member's name.
+  QString create_store_connection_string(const QString& store_id) const;
+  // An open connection (autocommit off), or nullptr after logging the driver's diagnostic.
+  std::unique_ptr<OdbcConnection> get_db_connection(const QString& connection_string) const;
+
+  // --- Patient lookups ---------------------------------------------------------------------
+  // Each gives the first matching row as a Patient, or nullopt (not found or a database error,
+  // both logged). Only ConfigurationError from the connection string reaches the caller.
+  std::optional<Patient> verify_patient_by_number(const QString& store_id, const QString& patient_no) const;
+  std::optional<Patient> verify_patient_by_number_and_year(const QString& patient_no, const QString& birth_year,
+                                                           const QString& store_id) const;
+  std::optional<Patient> verify_patient_by_dob_and_phone(const QString& dob, const QString& last_four_digits,
+                                                         const QString& store_id) const;
+  std::optional<Patient> verify_patient_by_dob_and_address(const QString& dob, const QString& address_number,
+                                                           const QString& store_id) const;
+  static Patient create_patient_object(const std::vector<DbValue>& row, const std::vector<OdbcColumn>& columns);
+  // Any date-of-birth value as MM/DD/YYYY; what it cannot read it logs and passes on as text.
+  static QString convert_dob_format(const DbValue& dob);
+  // Ten digits, or nullopt.
+  static std::optional<QString> validate_phone_number(const QString& phone);
+
+  // --- Check-in recording ------------------------------------------------------------------
+  // Counts, success box, numbered record, receipt. Never throws: unexpected failures are logged
+  // and shown as the translated "An unexpected error occurred. Please try again.".
+  void process_checkin(const Patient& patient, const QString& store_id, const QString& printer_ip,
+                       const QVariant& printer_port);
+  // Writes the record; gives success and the check-in number it carries (nullopt when the
+  // counter failed). Throws only for failures that are not the driver's (see process_checkin).
+  std::pair<bool, std::optional<std::int64_t>> insert_checkin_record(const Patient& patient, const QString& store_id,
+                                                                     const QString& reason);
+  std::optional<std::int64_t> get_next_checkin_count(const QString& store_id);
+  ClaimsInfo get_claims_info(const DbValue& patient_no, const QString& store_id);
+  std::optional<std::int64_t> get_presmsg_info(const DbValue& patient_no, const DbValue& dob,
+                                               const DbValue& last_name, const QString& last_four_phone,
+                                               const QString& store_id);
+  QString receiptmsg(const Patient& patient, std::optional<std::int64_t> checkin_number, const ClaimsInfo& claims_info,
+                     std::optional<std::int64_t> presmsg_info) const;
+
+  // --- Receipt printing --------------------------------------------------------------------
+  // Sends the receipt to the network printer, or shows it on screen (no printer, or the printer
+  // failed). Throws std::invalid_argument when the port is not a whole number.
+  void print_receipt(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
+                     const std::optional<QImage>& barcode_image, const QString& printer_ip,
+                     const QVariant& printer_port);
+  // Light bars and text on a dark background, RGB888.
+  QImage generate_code128_barcode(const QString& data) const;
+  void use_virtual_printer(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
+                           const std::optional<QImage>& barcode_image);
+
+  // The five construction values, read by the operations above.
+  const Config& config;
+  Translate translate;
+  ShowMessage show_error_message;
+  ShowMessage show_success_message;
+  QString store_id;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,36 @@
+#pragma once
+// A customer record: named fields in column order, as one row of the store database's PATIENT
+// table gave them, or the five fields of a new customer. Owned by whoever asked for it.
+
+#include "checkin/db_value.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kiosk {
+
+class Patient {
+ public:
+  Patient() = default;
+  explicit Patient(std::vector<std::pair<QString, DbValue>> fields) : fields_(std::move(fields)) {}
+
+  // The new-customer record: exactly FNAME, LNAME, DOB, PHONE and PATIENTNO "NEW", all text.
+  static Patient new_customer(const QString& first_name, const QString& last_name, const QString& dob,
+                              const QString& phone);
+
+  bool has_field(const QString& name) const;
+  // The field's value; nullopt when there is no field of that name (a NULL column is DbMissing).
+  std::optional<DbValue> value_of_field(const QString& name) const;
+  // The field's value, or `fallback` when there is no such field.
+  DbValue value_or(const QString& name, DbValue fallback) const;
+
+  const std::vector<std::pair<QString, DbValue>>& fields() const { return fields_; }
+
+ private:
+  std::vector<std::pair<QString, DbValue>> fields_;
+};
+
+}  // namespace kiosk

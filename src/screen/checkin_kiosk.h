@@ -1,0 +1,135 @@
+#pragma once
+// CheckInKiosk: the customer-facing screen. It owns its widgets through Qt parenting, the
+// translation table, the number-pad target and the one CheckInProcessor. Built once at start-up
+// and kept until the program ends. Every flow runs on the GUI thread as a chain of modal dialogs.
+
+#include "screen/translations.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QTimeZone>
+#include <QVariant>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QGroupBox;
+class QHBoxLayout;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QMessageBox;
+
+namespace kiosk {
+
+class CheckInProcessor;
+class OdbcConnection;
+class Patient;
+
+class CheckInKiosk : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Config = nlohmann::ordered_json;
+
+  // `config` must outlive the screen. The two connections are held, never used. Throws
+  // ScreenConfigurationError when a key the screen needs is missing or the time zone is unknown.
+  CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
+               OdbcConnection* store_db_conn, const QString& current_version, const QString& dtlang_json_path,
+               const QString& bg_image_path, const QString& logo_image_path, const QString& arial_font_path);
+  ~CheckInKiosk() override;
+  Q_DISABLE_COPY_MOVE(CheckInKiosk)
+
+  // --- Shared with the flows and the processor ---------------------------------------------
+  void show_error_message(const QString& message);
+  void show_success_message(const QString& message);
+  void show_custom_message_box(const QString& title, const QString& message,
+                               int icon = 1 /* QMessageBox::Information */);
+  // Moves a box or dialog so that its top-left corner is 10 px below the input group's
+  // bottom-left corner, in global coordinates.
+  void place_below_input_group(QWidget* window) const;
+  void setup_numpad(QLineEdit* line_edit);
+  QString translate(const QString& key) const;
+  void focus_input();
+  void reset_to_home_page();
+
+  // --- Entry routing (home page) -----------------------------------------------------------
+  void process_input();
+  void change_language(const QString& language_code);
+
+  // --- Identification flows ----------------------------------------------------------------
+  void process_scanned_barcode(const QString& store_id, const QString& patient_no);
+  QString get_store_name(const QString& store_id) const;
+  void process_pickup_code(const QString& code);
+  void process_dob(const QString& dob);
+  void get_phone_number(const QString& dob);
+  void ask_if_new_patient(const QString& dob);
+  void get_address_number(const QString& code_or_dob, const std::optional<QString>& birth_year);
+  void dialog_numpad_pressed(QLineEdit* input_widget, const QString& text);
+  void confirm_patient_info(const Patient& patient);
+
+  // --- New-customer registration -----------------------------------------------------------
+  void get_new_patient_info(const QString& dob);
+  void validate_and_accept(QDialog* dialog, const QList<QLineEdit*>& input_fields);
+  QVBoxLayout* create_virtual_keyboard();
+  void virtual_keyboard_pressed();
+
+  // Test seam: the routing targets of process_input. Each defaults to the member of the same
+  // name; a test may replace them to observe the routing alone.
+  struct Routes {
+    std::function<void(const QString&, const QString&)> scanned_barcode;
+    std::function<void(const QString&)> dob;
+    std::function<void(const QString&)> pickup_code;
+  };
+  Routes routes;
+
+  // --- Members other parts read ------------------------------------------------------------
+  const Config& config;
+  QString current_version;
+  QString store_id;
+  QString store_name;
+  QString current_language;
+  Translations translations;
+  QString dtlang_json_path;
+  QString bg_image_path;
+  QString logo_image_path;
+  QString arial_font_path;
+  QTimeZone client_timezone;
+  nlohmann::ordered_json dialpad_api_key, dialpad_from_number, dialpad_user_id, dialpad_sender_group_id;
+  QString printer_ip;
+  QVariant printer_port;
+  QString default_input_style;
+  OdbcConnection* checkin_db_conn = nullptr;
+  OdbcConnection* store_db_conn = nullptr;
+
+  QVBoxLayout* main_layout = nullptr;
+  QPointer<QGroupBox> input_group;
+  QPointer<QLineEdit> main_input;
+  QPointer<QPushButton> submit_button;
+  QPointer<QPushButton> clear_button;
+  QPointer<QGroupBox> numpad_group;
+  QMap<QString, QPointer<QPushButton>> numpad_buttons;
+  QPointer<QLineEdit> current_focused_input;
+  QTimer* inactivity_timer = nullptr;
+  std::unique_ptr<CheckInProcessor> checkin_processor;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void load_translations();
+  void create_home_page();
+  void clear_layout(QLayout* layout);
+  void numpad_pressed();
+  QFont get_font(int point_size, bool bold = false) const;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,39 @@
+#pragma once
+// The kiosk's configuration: encrypted_config.json with every secret member decrypted in memory.
+// Built once at start-up, owned by the main window, read-only afterwards.
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace kiosk {
+
+using Config = nlohmann::ordered_json;
+
+// No configuration file anywhere. what() is the failure text ("Config file not found in any of
+// the expected locations: [...]").
+class ConfigNotFoundError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Every other configuration failure. what() describes it; a missing member is named in single
+// quotes. Never carries a decrypted secret.
+class ConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Finds (copying it into the data directory on the first run), reads and decrypts the
+// configuration. Throws ConfigNotFoundError or ConfigError; never returns a partial record.
+Config load_encrypted_config(const std::string& encryption_key);
+
+// The plain text of one Fernet token. Throws ConfigError when the key is malformed, the token is
+// rejected, or the plain text is not UTF-8.
+std::string decrypt_value(const std::string& encryption_key, const std::string& token);
+
+// The record's `version` member unchanged (normally text), or "1.0" when absent.
+nlohmann::ordered_json get_version(const Config& config);
+
+}  // namespace kiosk
