@@ -1,0 +1,20 @@
+#pragma once
+// The verbs of kiosk-config. Each takes the arguments after its name and returns the exit
+// status: 0 success, 1 failure, 2 bad usage. Output goes to standard output, errors to standard
+// error; no verb ever prints a decrypted secret unless that is its job (decrypt).
+
+#include <string>
+#include <vector>
+
+namespace kiosk::config_tool {
+
+using Arguments = std::vector<std::string>;
+
+int verb_genkey(const Arguments& args);
+int verb_encrypt(const Arguments& args);
+int verb_decrypt(const Arguments& args);
+int verb_seal(const Arguments& args);
+int verb_check(const Arguments& args);       // --connect is added with the database layer
+int verb_test_print(const Arguments& args);  // added with receipt printing
+
+}  // namespace kiosk::config_tool
