@@ -24,8 +24,7 @@ struct OdbcDiagnosticRecord {
 // The driver's diagnostic: all records of one failed call.
 struct OdbcDiagnostic {
   std::vector<OdbcDiagnosticRecord> records;
-  // "('08001', '[08001] message (0) (SQLDriverConnect)')"-free plain form used in log lines:
-  // "[SQLSTATE] message" for each record, joined by "; ".
+  // The form used in log lines: "[SQLSTATE] message" for each record, joined by "; ".
   QString text() const;
   // SQLSTATE of the first record, or empty.
   QString sqlstate() const;
