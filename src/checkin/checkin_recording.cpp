@@ -1,0 +1,220 @@
+// Recording a check-in: the counts, the store's next check-in number, the numbered record in the
+// check-in database, the success box and the receipt. Each database operation opens its own
+// connection and closes it on every path; the counter works on a second connection of its own
+// and commits before the record is inserted.
+#include "checkin/checkin_processor.h"
+#include "checkin/failure_trace.h"
+#include "checkin/odbc.h"
+#include "checkin/whole_number.h"
+#include "shell/log.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <limits>
+#include <stdexcept>
+
+namespace kiosk {
+namespace {
+
+const QString kInsertRecord = QStringLiteral(
+    "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
+    "checkin_time, source, store_id, status, reason)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// UPDLOCK keeps a second kiosk of the same store from reading the same value until this
+// transaction commits; HOLDLOCK (serializable) extends that to the key range, so two kiosks
+// cannot both see "no row yet" and both insert a store's first counter row.
+const QString kReadCounter =
+    QStringLiteral("SELECT checkin_count FROM pt_checkin_meta WITH (UPDLOCK, HOLDLOCK) WHERE store_id = ?");
+const QString kUpdateCounter = QStringLiteral("UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?");
+const QString kInsertCounter =
+    QStringLiteral("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)");
+
+const QString kNewCustomerNumber = QStringLiteral("NEW");
+const QString kNewCustomerReason = QStringLiteral("new customer kiosk checkin");
+const QString kReason = QStringLiteral("kiosk checkin");
+
+bool is_new_customer(const Patient& patient) {
+  const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
+  const auto* text = std::get_if<QString>(&patient_no);
+  return text && *text == kNewCustomerNumber;
+}
+
+// The last four characters of PHONE when it holds text (all of a shorter one), else empty.
+QString last_four_phone_characters(const Patient& patient) {
+  const std::optional<DbValue> phone = patient.value_of_field(QStringLiteral("PHONE"));
+  if (!phone) return QString();
+  const auto* text = std::get_if<QString>(&*phone);
+  return text ? text->right(4) : QString();
+}
+
+DbDateTime local_now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate date = now.date();
+  const QTime time = now.time();
+  return DbDateTime{date.year(),   date.month(),  date.day(), time.hour(), time.minute(),
+                    time.second(), static_cast<std::uint32_t>(time.msec()) * 1'000'000U};
+}
+
+// Fills {0}, {1}, ... in one pass, so a name that itself contains "{1}" stays as typed.
+QString fill_placeholders(const QString& text, const QStringList& values) {
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('{') && i + 2 < text.size() && text[i + 2] == QLatin1Char('}') &&
+        text[i + 1].isDigit()) {
+      const int index = text[i + 1].digitValue();
+      if (index >= 0 && index < values.size()) {
+        result += values[index];
+        i += 2;
+        continue;
+      }
+    }
+    result += text[i];
+  }
+  return result;
+}
+
+}  // namespace
+
+void CheckInProcessor::process_checkin(const Patient& patient, const QString& store_id, const QString& printer_ip,
+                                       const QVariant& printer_port) {
+  // What the operation was doing when an unexpected failure arose, for the trace line.
+  QString step = QStringLiteral("deciding whether the customer is new");
+  try {
+    const bool new_customer = is_new_customer(patient);
+    const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
+
+    step = QStringLiteral("counting the claims (get_claims_info)");
+    const ClaimsInfo claims_info = new_customer ? ClaimsInfo{} : get_claims_info(patient_no, store_id);
+
+    step = QStringLiteral("counting the new prescriptions (get_presmsg_info)");
+    const QString last_four_phone = last_four_phone_characters(patient);
+    const std::optional<std::int64_t> presmsg_info =
+        get_presmsg_info(new_customer ? DbValue(kNewCustomerNumber) : patient_no,
+                         patient.value_or(QStringLiteral("DOB"), DbMissing{}),
+                         patient.value_or(QStringLiteral("LNAME"), DbMissing{}), last_four_phone, store_id);
+
+    step = QStringLiteral("writing the check-in record (insert_checkin_record)");
+    const auto [success, checkin_number] =
+        insert_checkin_record(patient, store_id, new_customer ? kNewCustomerReason : kReason);
+    if (!success) {
+      step = QStringLiteral("showing the check-in error");
+      show_error_message(translate(QStringLiteral("Error during check-in")));
+      return;
+    }
+
+    // Only now that the record is committed may the customer be told they are checked in.
+    step = QStringLiteral("showing the success message");
+    const QStringList names = {plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
+                               plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
+    show_success_message(fill_placeholders(
+        translate(new_customer ? QStringLiteral("New customer checked in: {0} {1}")
+                               : QStringLiteral("Customer checked in: {0} {1}")),
+        names));
+
+    std::optional<QImage> barcode;
+    if (!new_customer) {
+      step = QStringLiteral("rendering the barcode (generate_code128_barcode)");
+      // The data is the number followed by +'^' (four characters), not by a lone caret.
+      barcode = generate_code128_barcode(plain_text(patient_no) + QStringLiteral("+'^'"));
+    }
+
+    step = QStringLiteral("composing the receipt text (receiptmsg)");
+    const QString receipt_text = receiptmsg(patient, checkin_number, claims_info, presmsg_info);
+
+    step = QStringLiteral("printing the receipt (print_receipt) to ") + printer_ip + QLatin1Char(':') +
+           printer_port.toString();
+    print_receipt(checkin_number, receipt_text, barcode, printer_ip, printer_port);
+  } catch (...) {
+    // Nothing is undone: a record already written stays written.
+    QString what = QStringLiteral("unknown failure");
+    try {
+      throw;
+    } catch (const std::exception& failure) {
+      what = QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    log::error(QStringLiteral("Unexpected error in process_checkin: ") + what);
+    log::error(failure_trace(QStringLiteral("process_checkin"), step));
+    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
+  }
+}
+
+std::pair<bool, std::optional<std::int64_t>> CheckInProcessor::insert_checkin_record(const Patient& patient,
+                                                                                     const QString& store_id,
+                                                                                     const QString& reason) {
+  std::unique_ptr<OdbcConnection> connection = get_db_connection(create_checkin_connection_string());
+  if (!connection) return {false, std::nullopt};  // the counter is left untouched
+
+  try {
+    std::unique_ptr<OdbcStatement> cursor = connection->statement();
+
+    // Taken on a second connection that commits on its own; from here on the number is spent,
+    // even when the insert below fails.
+    const std::optional<std::int64_t> checkin_number = get_next_checkin_count(store_id);
+
+    const bool new_customer = is_new_customer(patient);
+    const std::optional<DbValue> phone = patient.value_of_field(QStringLiteral("PHONE"));
+    const std::vector<DbValue> values = {
+        patient.value_or(QStringLiteral("DOB"), DbMissing{}),
+        patient.value_or(QStringLiteral("FNAME"), DbMissing{}),
+        patient.value_or(QStringLiteral("LNAME"), DbMissing{}),
+        new_customer ? DbValue(std::int64_t{0}) : patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0}),
+        phone ? *phone : DbValue(QString()),
+        checkin_number ? DbValue(*checkin_number) : DbValue(DbMissing{}),
+        local_now(),
+        QStringLiteral("kiosk"),
+        store_id,
+        QStringLiteral("in"),
+        reason,
+    };
+    cursor->execute(kInsertRecord, values);
+    connection->commit();
+
+    log::info(QStringLiteral("Check-in record inserted: ") +
+              plain_text(patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0})) + QStringLiteral(", ") +
+              plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})) + QStringLiteral(", ") +
+              plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{})) + QStringLiteral(", ") + reason);
+    return {true, checkin_number};
+  } catch (const OdbcError& error) {
+    log::error(QStringLiteral("Database error during check-in insertion: ") + error.diagnostic().text());
+    return {false, std::nullopt};
+  }
+}
+
+std::optional<std::int64_t> CheckInProcessor::get_next_checkin_count(const QString& store_id) {
+  std::unique_ptr<OdbcConnection> connection = get_db_connection(create_checkin_connection_string());
+  if (!connection) return std::nullopt;
+
+  try {
+    std::unique_ptr<OdbcStatement> cursor = connection->statement();
+    cursor->execute(kReadCounter, {store_id});
+    const std::optional<std::vector<DbValue>> row = cursor->fetch();
+    cursor->close_cursor();
+
+    // A counter row that does not hold a whole number throws out of here (closing the connection
+    // discards the locked read) and ends the check-in as an unexpected failure: guessing a number
+    // could repeat one.
+    const bool has_row = row && !row->empty();
+    const std::int64_t current = has_row ? whole_number_of(row->front(), QStringLiteral("checkin_count")) : 1;
+    if (current == std::numeric_limits<std::int64_t>::max()) {
+      throw std::overflow_error("checkin_count cannot be advanced past " + std::to_string(current));
+    }
+    const std::int64_t next = current + 1;
+
+    if (has_row) {
+      cursor->execute(kUpdateCounter, {next, store_id});
+    } else {
+      cursor->execute(kInsertCounter, {store_id, next});
+    }
+    connection->commit();
+    return next;
+  } catch (const OdbcError& error) {
+    log::error(QStringLiteral("Database error during count update: ") + error.diagnostic().text());
+    return std::nullopt;
+  }
+}
+
+}  // namespace kiosk

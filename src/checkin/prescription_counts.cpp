@@ -1,0 +1,107 @@
+// The store-database half of a check-in: the customer's claims counted by state and the new
+// electronic prescriptions waiting for them. Both read only, never commit, and close their one
+// connection on every path.
+#include "checkin/checkin_processor.h"
+#include "checkin/failure_trace.h"
+#include "checkin/odbc.h"
+#include "checkin/whole_number.h"
+#include "shell/log.h"
+
+#include <array>
+
+namespace kiosk {
+namespace {
+
+// Ready for Pickup and Dispensing share the join; they differ only in the verification status.
+const QString kVerifiedJoin = QStringLiteral(
+    "SELECT COUNT(*)\n"
+    "FROM CLAIMS c\n"
+    "INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo\n");
+
+// In the order of ClaimsInfo::kKeys.
+const std::array<QString, 4> kClaimsStatements = {
+    kVerifiedJoin + QStringLiteral("WHERE c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > "
+                                   "'2024-01-01 00:00:00:000' AND c.PATIENTNO = ?"),
+    QStringLiteral("SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' AND PATIENTNO = ?"),
+    kVerifiedJoin + QStringLiteral("WHERE c.STATUS = 'B' AND p.VerifStatus != 'V' AND PICKUPDATE is NULL AND DATEF > "
+                                   "'2024-01-01 00:00:00:000' AND c.PATIENTNO = ?"),
+    QStringLiteral("SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' AND DATEO > DATEADD(day, -30, GETDATE()) AND "
+                   "PATIENTNO = ?"),
+};
+
+const QString kPresmsgCommon = QStringLiteral(
+    "SELECT COUNT(*)\n"
+    "FROM PRESMSG\n"
+    "WHERE PROCESSED is null\n"
+    "AND RECVDTTM > DATEADD(day, -2, GETDATE())\n"
+    "AND PatDateOfBirth = ?\n");
+const QString kPresmsgByLastName = kPresmsgCommon + QStringLiteral("AND PATLNAME = ?");
+const QString kPresmsgByPhone = kPresmsgCommon + QStringLiteral("AND RIGHT(PatPhone, 4) = ?");
+
+bool is_new_customer_number(const DbValue& patient_no) {
+  const auto* text = std::get_if<QString>(&patient_no);
+  return text && *text == QLatin1String("NEW");
+}
+
+}  // namespace
+
+ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QString& store_id) {
+  // A store id without a configuration entry is raised to process_checkin from here.
+  const QString connection_string = create_store_connection_string(store_id);
+  ClaimsInfo claims_info;
+  std::unique_ptr<OdbcConnection> connection = get_db_connection(connection_string);
+  if (!connection) return claims_info;
+
+  try {
+    std::unique_ptr<OdbcStatement> cursor = connection->statement();
+    for (std::size_t i = 0; i < kClaimsStatements.size(); ++i) {
+      cursor->execute(kClaimsStatements[i], {patient_no});
+      if (std::optional<std::vector<DbValue>> row = cursor->fetch(); row && !row->empty()) {
+        claims_info.counts[i] = whole_number_of(row->front(), QString::fromLatin1(ClaimsInfo::kKeys[i]));
+      }
+      cursor->close_cursor();
+    }
+  } catch (const OdbcError& error) {
+    // The counts read before the failing statement are kept; the rest stay 0.
+    log::error(QStringLiteral("Database error during CLAIMS info retrieval: ") + error.diagnostic().text());
+  }
+  return claims_info;
+}
+
+std::optional<std::int64_t> CheckInProcessor::get_presmsg_info(const DbValue& patient_no, const DbValue& dob,
+                                                              const DbValue& last_name,
+                                                              const QString& last_four_phone,
+                                                              const QString& store_id) {
+  // Outside the catch-all below on purpose: a store id without a configuration entry is the one
+  // configuration error that must reach process_checkin.
+  const QString connection_string = create_store_connection_string(store_id);
+  QString step = QStringLiteral("opening the store database connection");
+  try {
+    std::unique_ptr<OdbcConnection> connection = get_db_connection(connection_string);
+    if (!connection) return std::nullopt;
+
+    step = QStringLiteral("opening the cursor");
+    std::unique_ptr<OdbcStatement> cursor = connection->statement();
+    step = QStringLiteral("rendering the date of birth");
+    const QString dob_text = convert_dob_format(dob);
+    if (is_new_customer_number(patient_no)) {
+      step = QStringLiteral("counting new prescriptions by phone");
+      cursor->execute(kPresmsgByPhone, {dob_text, last_four_phone});
+    } else {
+      step = QStringLiteral("counting new prescriptions by last name");
+      cursor->execute(kPresmsgByLastName, {dob_text, last_name});
+    }
+    step = QStringLiteral("reading the new-prescription count");
+    std::optional<std::vector<DbValue>> row = cursor->fetch();
+    if (!row || row->empty()) return std::nullopt;
+    return whole_number_of(row->front(), QStringLiteral("The new-prescription count"));
+  } catch (const OdbcError& error) {
+    log::error(QStringLiteral("Database error during PRESMSG info retrieval: ") + error.diagnostic().text());
+  } catch (const std::exception& failure) {
+    log::error(QStringLiteral("Unexpected error in get_presmsg_info: ") + QString::fromUtf8(failure.what()));
+    log::error(failure_trace(QStringLiteral("get_presmsg_info"), step));
+  }
+  return std::nullopt;
+}
+
+}  // namespace kiosk
