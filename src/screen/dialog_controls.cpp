@@ -1,0 +1,57 @@
+#include "screen/dialog_controls.h"
+
+#include "screen/checkin_kiosk.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+namespace kiosk {
+
+QDialogButtonBox* create_ok_cancel_box(const CheckInKiosk& kiosk, QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(kiosk.translate(QStringLiteral("OK")));
+  buttons->button(QDialogButtonBox::Cancel)->setText(kiosk.translate(QStringLiteral("Cancel")));
+  return buttons;
+}
+
+QGridLayout* create_dialog_keypad(CheckInKiosk& kiosk, QLineEdit* field, QStringView digits, int key_size) {
+  QStringList labels;
+  for (QChar digit : digits) labels << QString(digit);
+  labels << QStringLiteral("0") << kiosk.translate(QStringLiteral("Clear")) << kiosk.translate(QStringLiteral("Back"));
+
+  auto* grid = new QGridLayout;
+  for (qsizetype i = 0; i < labels.size(); ++i) {
+    auto* key = new QPushButton(labels[i]);
+    key->setFixedSize(key_size, key_size);
+    // Push buttons in a dialog become the default while they hold the focus; a keypad key must
+    // never take that role from OK, or Enter after a tap would type the key again.
+    key->setAutoDefault(false);
+    QObject::connect(key, &QPushButton::clicked, field, [&kiosk, field, key] {
+      kiosk.dialog_numpad_pressed(field, key->text());
+    });
+    grid->addWidget(key, static_cast<int>(i / 3), static_cast<int>(i % 3));
+  }
+  return grid;
+}
+
+void CheckInKiosk::dialog_numpad_pressed(QLineEdit* input_widget, const QString& text) {
+  if (input_widget == nullptr) return;
+  if (text == translate(QStringLiteral("Back"))) {
+    QString current = input_widget->text();
+    // One character, even when it is stored as a surrogate pair.
+    const bool pair = current.size() >= 2 && current.back().isLowSurrogate() && current[current.size() - 2].isHighSurrogate();
+    current.chop(pair ? 2 : 1);
+    input_widget->setText(current);
+  } else if (text == translate(QStringLiteral("Clear"))) {
+    input_widget->clear();
+  } else {
+    input_widget->setText(input_widget->text() + text);
+  }
+  input_widget->setFocus();
+}
+
+}  // namespace kiosk

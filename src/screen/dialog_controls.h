@@ -1,0 +1,36 @@
+#pragma once
+// The controls that the kiosk's small dialogs share: the OK/Cancel button box with translated
+// labels and the dialog keypad (a 4x3 grid of square keys that edit one field). Both are built
+// into a dialog and owned by it through Qt parenting; they live exactly as long as the dialog.
+
+#include <QString>
+#include <QStringView>
+
+class QDialog;
+class QDialogButtonBox;
+class QGridLayout;
+class QLineEdit;
+
+namespace kiosk {
+
+class CheckInKiosk;
+
+// The first nine keys of the dialog keypads, row by row; the last row is always "0", "Clear",
+// "Back".
+inline constexpr QStringView kPhoneKeypadDigits = u"789456123";
+inline constexpr QStringView kAddressKeypadDigits = u"123456789";
+
+// A standard OK/Cancel button box, child of `dialog`, its buttons relabelled with the translated
+// "OK" and "Cancel". Nothing is connected: the caller decides what OK and Cancel do. OK becomes
+// the dialog's default button when the dialog is shown (the button box makes its first accepting
+// button the default), so Enter in a field presses it.
+QDialogButtonBox* create_ok_cancel_box(const CheckInKiosk& kiosk, QDialog* dialog);
+
+// The dialog keypad for `field`: `digits` (nine characters) fill the first three rows, then "0",
+// the translated "Clear" and the translated "Back". Every key is `key_size` pixels square and
+// calls kiosk.dialog_numpad_pressed(field, its own label). The returned grid has no parent yet;
+// adding it to the dialog's layout reparents its keys to the dialog. The connections end with
+// `field`.
+QGridLayout* create_dialog_keypad(CheckInKiosk& kiosk, QLineEdit* field, QStringView digits, int key_size);
+
+}  // namespace kiosk

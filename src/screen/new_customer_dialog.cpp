@@ -1,0 +1,111 @@
+// The new-customer registration: first name, last name and phone number, typed on the dialog's
+// on-screen keyboard or a real one, checked on OK and handed to the check-in as a new-customer
+// record. The dialog lives on the stack of get_new_patient_info and is gone once it closes.
+#include "screen/checkin_kiosk.h"
+
+#include "checkin/checkin_processor.h"
+#include "checkin/patient.h"
+#include "screen/dialog_controls.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
+
+namespace kiosk {
+namespace {
+
+// Calls back whenever the watched field gains the focus, so that the on-screen keyboard types
+// into the field the customer last touched. A child of the field, so it dies with it.
+class FocusInWatcher : public QObject {
+ public:
+  FocusInWatcher(QLineEdit* field, std::function<void()> on_focus_in)
+      : QObject(field), on_focus_in_(std::move(on_focus_in)) {
+    field->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) on_focus_in_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> on_focus_in_;
+};
+
+}  // namespace
+
+void CheckInKiosk::get_new_patient_info(const QString& dob) {
+  QDialog dialog(this);
+  dialog.setWindowTitle(translate(QStringLiteral("New Customer Information")));
+  auto* layout = new QVBoxLayout(&dialog);
+
+  const char* const placeholders[] = {"First Name", "Last Name", "Phone Number"};
+  QList<QLineEdit*> input_fields;
+  for (const char* placeholder : placeholders) {
+    auto* field = new QLineEdit(&dialog);
+    field->setPlaceholderText(translate(QString::fromUtf8(placeholder)));
+    field->setStyleSheet(default_input_style);
+    layout->addWidget(field);
+    input_fields << field;
+  }
+  QLineEdit* first_name = input_fields[0];
+  QLineEdit* last_name = input_fields[1];
+  QLineEdit* phone = input_fields[2];
+  // Enter moves on to the next field; the event then reaches the dialog, whose default button
+  // (OK) runs the check, so both happen, in this order.
+  connect(first_name, &QLineEdit::returnPressed, last_name, [this, last_name] { setup_numpad(last_name); });
+  connect(last_name, &QLineEdit::returnPressed, phone, [this, phone] { setup_numpad(phone); });
+
+  layout->addLayout(create_virtual_keyboard());
+
+  QDialogButtonBox* buttons = create_ok_cancel_box(*this, &dialog);
+  layout->addWidget(buttons);
+  QDialog* dialog_pointer = &dialog;
+  connect(buttons, &QDialogButtonBox::accepted, &dialog,
+          [this, dialog_pointer, input_fields] { validate_and_accept(dialog_pointer, input_fields); });
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+  for (QLineEdit* field : input_fields) {
+    new FocusInWatcher(field, [this, field] { setup_numpad(field); });
+  }
+  setup_numpad(first_name);
+
+  const int result = dialog.exec();
+  const QString first = first_name->text().trimmed();
+  const QString last = last_name->text().trimmed();
+  const QString phone_text = phone->text().trimmed();
+  // The fields die with the dialog: hand the number pad back to the main input first.
+  restore_numpad_target();
+
+  if (result != QDialog::Accepted) {
+    show_error_message(translate(QStringLiteral("New customer registration cancelled.")));
+    return;
+  }
+  checkin_processor->process_checkin(Patient::new_customer(first, last, dob, phone_text), store_id, printer_ip,
+                                     printer_port);
+}
+
+void CheckInKiosk::validate_and_accept(QDialog* dialog, const QList<QLineEdit*>& input_fields) {
+  if (dialog == nullptr || input_fields.size() < 3) return;
+  const QString first = input_fields[0]->text().trimmed();
+  const QString last = input_fields[1]->text().trimmed();
+  const QString phone = input_fields[2]->text().trimmed();
+  if (first.isEmpty() || last.isEmpty()) {
+    show_error_message(translate(QStringLiteral("Please enter both first and last name.")));
+    return;
+  }
+  if (!CheckInProcessor::validate_phone_number(phone)) {
+    show_error_message(translate(QStringLiteral("Please enter a valid 10-digit phone number.")));
+    return;
+  }
+  dialog->accept();
+}
+
+}  // namespace kiosk

@@ -1,0 +1,69 @@
+// The on-screen keyboard of the new-customer dialog: digits, capital letters, Space and
+// Backspace. Its keys type into the kiosk's current input target at that field's cursor.
+#include "screen/checkin_kiosk.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kiosk {
+namespace {
+
+QPushButton* new_key(const QString& label) {
+  auto* key = new QPushButton(label);
+  // In a dialog a push button becomes the default while it holds the focus; a key must never
+  // take that role from OK, or Enter after a tap would type the key again.
+  key->setAutoDefault(false);
+  return key;
+}
+
+}  // namespace
+
+QVBoxLayout* CheckInKiosk::create_virtual_keyboard() {
+  auto* keyboard = new QVBoxLayout;
+  for (QStringView row : {u"1234567890", u"QWERTYUIOP", u"ASDFGHJKL", u"ZXCVBNM"}) {
+    auto* row_layout = new QHBoxLayout;
+    for (QChar character : row) {
+      QPushButton* key = new_key(QString(character));
+      key->setFixedSize(40, 40);
+      connect(key, &QPushButton::clicked, this, &CheckInKiosk::virtual_keyboard_pressed);
+      row_layout->addWidget(key);
+    }
+    keyboard->addLayout(row_layout);
+  }
+  auto* last_row = new QHBoxLayout;
+  for (const char* word : {"Space", "Backspace"}) {
+    QPushButton* key = new_key(translate(QString::fromUtf8(word)));
+    connect(key, &QPushButton::clicked, this, &CheckInKiosk::virtual_keyboard_pressed);
+    last_row->addWidget(key);
+  }
+  keyboard->addLayout(last_row);
+  return keyboard;
+}
+
+void CheckInKiosk::virtual_keyboard_pressed() {
+  QLineEdit* target = current_focused_input;
+  if (target == nullptr) return;
+  const auto* key = qobject_cast<const QPushButton*>(sender());
+  if (key == nullptr) return;
+  const QString label = key->text();
+  QString text = target->text();
+  const int cursor = target->cursorPosition();
+
+  if (label == translate(QStringLiteral("Backspace"))) {
+    if (cursor > 0) {
+      text.remove(cursor - 1, 1);
+      target->setText(text);
+      target->setCursorPosition(cursor - 1);
+    }
+  } else {
+    const QString inserted = label == translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;
+    text.insert(cursor, inserted);
+    target->setText(text);
+    target->setCursorPosition(cursor + static_cast<int>(inserted.size()));
+  }
+  target->setFocus();
+}
+
+}  // namespace kiosk
