@@ -51,7 +51,9 @@ class OdbcConnection {
  public:
   // Connects with a full connection string; autocommit is switched off. Throws OdbcError.
   static std::unique_ptr<OdbcConnection> connect(const QString& connection_string);
-  ~OdbcConnection();  // rolls back nothing itself: the driver discards an uncommitted transaction
+  // Rolls back whatever was not committed, then disconnects: ODBC refuses to disconnect while a
+  // transaction is open, and the kiosk's rule is that uncommitted work is discarded.
+  ~OdbcConnection();
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 

@@ -1,0 +1,113 @@
+#include "checkin/checkin_processor.h"
+#include "shell/log.h"
+
+#include <QDate>
+
+namespace kiosk {
+namespace {
+
+// A left-to-right reader of one date text. Digits of any script count, as in the rest of the
+// kiosk's input handling.
+class DateTextReader {
+ public:
+  explicit DateTextReader(const QString& text) : text_(text) {}
+
+  // A run of `min`..`max` digits whose value lies in [low, high]; a longer run fails, since every
+  // field is followed by a separator or the end.
+  bool number(int min, int max, int low, int high, int& out) {
+    int count = 0;
+    int value = 0;
+    while (pos_ < text_.size() && text_[pos_].isDigit()) {
+      if (++count > max) return false;
+      value = value * 10 + text_[pos_].digitValue();
+      ++pos_;
+    }
+    if (count < min || value < low || value > high) return false;
+    out = value;
+    return true;
+  }
+  bool literal(QChar c) {
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool white_space() {
+    const qsizetype start = pos_;
+    while (pos_ < text_.size() && text_[pos_].isSpace()) ++pos_;
+    return pos_ > start;
+  }
+  bool at_end() const { return pos_ == text_.size(); }
+
+ private:
+  const QString& text_;
+  qsizetype pos_ = 0;
+};
+
+struct YearMonthDay {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+constexpr int kAnyDay = 99;  // the calendar check follows the match
+
+// "%Y-%m-%d %H:%M:%S.%f"
+bool parse_iso_with_time(const QString& text, YearMonthDay& date) {
+  DateTextReader r(text);
+  int hour = 0, minute = 0, second = 0, fraction = 0;
+  return r.number(4, 4, 0, 9999, date.year) && r.literal(QLatin1Char('-')) && r.number(1, 2, 1, 12, date.month) &&
+         r.literal(QLatin1Char('-')) && r.number(1, 2, 0, kAnyDay, date.day) && r.white_space() &&
+         r.number(1, 2, 0, 23, hour) && r.literal(QLatin1Char(':')) && r.number(1, 2, 0, 59, minute) &&
+         r.literal(QLatin1Char(':')) && r.number(1, 2, 0, 61, second) && r.literal(QLatin1Char('.')) &&
+         r.number(1, 6, 0, 999999, fraction) && r.at_end();
+}
+
+// "%Y-%m-%d"
+bool parse_iso(const QString& text, YearMonthDay& date) {
+  DateTextReader r(text);
+  return r.number(4, 4, 0, 9999, date.year) && r.literal(QLatin1Char('-')) && r.number(1, 2, 1, 12, date.month) &&
+         r.literal(QLatin1Char('-')) && r.number(1, 2, 0, kAnyDay, date.day) && r.at_end();
+}
+
+// "%m/%d/%Y"
+bool parse_month_first(const QString& text, YearMonthDay& date) {
+  DateTextReader r(text);
+  return r.number(1, 2, 1, 12, date.month) && r.literal(QLatin1Char('/')) && r.number(1, 2, 0, kAnyDay, date.day) &&
+         r.literal(QLatin1Char('/')) && r.number(4, 4, 0, 9999, date.year) && r.at_end();
+}
+
+QString month_day_year(int year, int month, int day) {
+  return QString::asprintf("%02d/%02d/%04d", month, day, year);
+}
+
+}  // namespace
+
+QString CheckInProcessor::convert_dob_format(const DbValue& dob) {
+  if (const auto* text = std::get_if<QString>(&dob)) {
+    for (auto parse : {parse_iso_with_time, parse_iso, parse_month_first}) {
+      YearMonthDay date;
+      // QDate has no year 0, matching the calendar's first year 1.
+      if (parse(*text, date) && QDate::isValid(date.year, date.month, date.day)) {
+        return month_day_year(date.year, date.month, date.day);
+      }
+    }
+    log::error(QLatin1String("Unable to parse DOB: ") + *text);
+    return *text;
+  }
+  if (const auto* t = std::get_if<DbDateTime>(&dob)) return month_day_year(t->year, t->month, t->day);
+  log::error(QLatin1String("Unexpected DOB type: ") + kind_name(dob));
+  return plain_text(dob);
+}
+
+std::optional<QString> CheckInProcessor::validate_phone_number(const QString& phone) {
+  // Digits of any script count; walking code points keeps digits outside the basic plane whole.
+  QString digits;
+  for (char32_t c : phone.toUcs4()) {
+    if (QChar::isDigit(c)) digits.append(QChar(static_cast<char16_t>(u'0' + QChar::digitValue(c))));
+  }
+  if (digits.size() == 10) return digits;
+  if (digits.size() == 11 && digits.front() == QLatin1Char('1')) return digits.mid(1);
+  return std::nullopt;
+}
+
+}  // namespace kiosk

@@ -1,0 +1,23 @@
+#pragma once
+// The start-up check of both databases, through the older "SQL Server" driver. Each function
+// either gives an open connection, which the main window then holds unused until the program
+// ends, or logs why not and gives nullptr. Neither throws.
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace kiosk {
+
+class OdbcConnection;
+
+// The check-in database of section `checkin`. Logs "Check-in database connection successful",
+// "Missing key in checkin configuration: '<key>'" or "Check-in database connection error: ...".
+std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordered_json& config);
+
+// The store database of the entry of `stores` named by `store_id` exactly as configured. Logs
+// "Store database connection successful", "Missing key in store configuration: '<key>'" (the
+// store id when `stores` has no entry for it) or "Store database connection error: ...".
+std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config);
+
+}  // namespace kiosk
