@@ -3,6 +3,8 @@
 // status: 0 success, 1 failure, 2 bad usage. Output goes to standard output, errors to standard
 // error; no verb ever prints a decrypted secret unless that is its job (decrypt).
 
+#include "shell/config.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@ int verb_encrypt(const Arguments& args);
 int verb_decrypt(const Arguments& args);
 int verb_seal(const Arguments& args);
 int verb_check(const Arguments& args);       // --connect is added with the database layer
-int verb_test_print(const Arguments& args);  // added with receipt printing
+int verb_test_print(const Arguments& args);
+
+// check --connect: makes both start-up connections of the kiosk (closing them again) and prints
+// each outcome; the reasons of a failure are the kiosk's own log lines. Never prints a password.
+// 0 when both databases answered, 1 otherwise.
+int check_database_connections(const Config& config);  // added with receipt printing
 
 }  // namespace kiosk::config_tool
