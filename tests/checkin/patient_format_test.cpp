@@ -1,0 +1,122 @@
+// convert_dob_format and validate_phone_number: pure functions, tested as tables.
+#include "checkin/checkin_processor.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace kiosk {
+namespace {
+
+const QString kUnparsed = QStringLiteral("<unparsed>");  // want: the text back, with the error line
+
+TEST(ConvertDobFormat, ReadsTheThreeTextFormsAndNothingElse) {
+  struct Case {
+    const char* text;  // UTF-8
+    QString want;
+  };
+  const Case cases[] = {
+      {"1985-03-07", QStringLiteral("03/07/1985")},
+      {"3/7/1985", QStringLiteral("03/07/1985")},
+      {"03/07/1985", QStringLiteral("03/07/1985")},
+      {"1985-03-07 00:00:00.000", QStringLiteral("03/07/1985")},
+      {"1985-3-7 23:59:59.123456", QStringLiteral("03/07/1985")},
+      {"1985-12-31 \t 9:5:1.5", QStringLiteral("12/31/1985")},  // any run of white space, one-digit fields
+      {"1985-03-07 00:00:61.0", QStringLiteral("03/07/1985")},   // seconds go up to 61
+      {"2000-02-29", QStringLiteral("02/29/2000")},
+      {"\xd9\xa0\xd9\xa3/\xd9\xa0\xd9\xa7/\xd9\xa1\xd9\xa9\xd9\xa8\xd9\xa5", QStringLiteral("03/07/1985")},  // Arabic-Indic
+      {"02/30/1985", kUnparsed},  // no such day
+      {"1985-02-29", kUnparsed},  // not a leap year
+      {"0000-01-01", kUnparsed},  // the calendar starts at year 1
+      {"13/01/1985", kUnparsed},
+      {"00/10/1985", kUnparsed},
+      {"10/00/1985", kUnparsed},
+      {"003/07/1985", kUnparsed},
+      {"03/07/85", kUnparsed},
+      {"85-03-07", kUnparsed},
+      {"19850-03-07", kUnparsed},
+      {"1985-03-07 24:00:00.000", kUnparsed},
+      {"1985-03-07 00:60:00.000", kUnparsed},
+      {"1985-03-07 00:00:62.000", kUnparsed},
+      {"1985-03-07 00:00:00", kUnparsed},           // the first form needs its fraction
+      {"1985-03-07 00:00:00.1234567", kUnparsed},   // at most six fraction digits
+      {"1985-03-0700:00:00.000", kUnparsed},        // the blank is required
+      {"1985/03/07", kUnparsed},
+      {" 1985-03-07", kUnparsed},
+      {"1985-03-07 ", kUnparsed},
+      {"03071985", kUnparsed},
+      {"", kUnparsed},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    SCOPED_TRACE(c.text);
+    testing::LogCapture log;
+    if (c.want == kUnparsed) {
+      EXPECT_EQ(CheckInProcessor::convert_dob_format(text), text);
+      EXPECT_EQ(log.lines(), QStringList{QStringLiteral("ERROR - Unable to parse DOB: ") + text});
+    } else {
+      EXPECT_EQ(CheckInProcessor::convert_dob_format(text), c.want);
+      EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+  }
+}
+
+TEST(ConvertDobFormat, DateTimeDropsItsTimeOtherKindsAreLoggedAndPassedOn) {
+  struct Case {
+    const char* label;
+    DbValue dob;
+    QString want;
+    QString error_line;  // empty: no line
+  };
+  const Case cases[] = {
+      {"date-time", DbDateTime{1985, 3, 7, 14, 30, 0, 0}, QStringLiteral("03/07/1985"), {}},
+      {"date-time at midnight", DbDateTime{2001, 12, 31, 23, 59, 59, 997000000}, QStringLiteral("12/31/2001"), {}},
+      {"date", DbDate{1985, 3, 7}, QStringLiteral("1985-03-07"), QStringLiteral("ERROR - Unexpected DOB type: date")},
+      {"whole number", std::int64_t{19850307}, QStringLiteral("19850307"),
+       QStringLiteral("ERROR - Unexpected DOB type: int")},
+      {"decimal", DbDecimal{QStringLiteral("1985.50")}, QStringLiteral("1985.50"),
+       QStringLiteral("ERROR - Unexpected DOB type: Decimal")},
+      {"missing", DbMissing{}, QStringLiteral("None"), QStringLiteral("ERROR - Unexpected DOB type: NoneType")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::LogCapture log;
+    EXPECT_EQ(CheckInProcessor::convert_dob_format(c.dob), c.want);
+    EXPECT_EQ(log.lines(), c.error_line.isEmpty() ? QStringList{} : QStringList{c.error_line});
+  }
+}
+
+TEST(ValidatePhoneNumber, KeepsTenDigitsOrElevenWithALeadingOne) {
+  struct Case {
+    const char* phone;  // UTF-8
+    std::optional<QString> want;
+  };
+  const Case cases[] = {
+      {"(555) 123-4567", QStringLiteral("5551234567")},
+      {"+1 555 123 4567", QStringLiteral("5551234567")},
+      {"15551234567", QStringLiteral("5551234567")},
+      {"5551234567", QStringLiteral("5551234567")},
+      {"tel. 555.123.4567 (home)", QStringLiteral("5551234567")},
+      {"\xef\xbc\x95\xef\xbc\x95\xef\xbc\x95\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95\xef\xbc\x96"
+       "\xef\xbc\x97",
+       QStringLiteral("5551234567")},  // full-width digits
+      {"\xd9\xa1\xd9\xa5\xd9\xa5\xd9\xa5\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4\xd9\xa5\xd9\xa6\xd9\xa7",
+       QStringLiteral("5551234567")},  // Arabic-Indic, eleven with a leading one
+      {"\xf0\x9d\x9f\x93\xf0\x9d\x9f\x93\xf0\x9d\x9f\x93\xf0\x9d\x9f\x8f\xf0\x9d\x9f\x90\xf0\x9d\x9f\x91\xf0\x9d\x9f"
+       "\x92\xf0\x9d\x9f\x93\xf0\x9d\x9f\x94\xf0\x9d\x9f\x95",
+       QStringLiteral("5551234567")},  // mathematical bold digits, outside the basic plane
+      {"555-1234", std::nullopt},
+      {"25551234567", std::nullopt},  // eleven digits, not starting with 1
+      {"555123456", std::nullopt},
+      {"1-800-555-12345", std::nullopt},  // twelve
+      {"555123456\xc2\xb2", std::nullopt},  // a superscript two is no decimal digit
+      {"", std::nullopt},
+      {"no digits", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    EXPECT_EQ(CheckInProcessor::validate_phone_number(QString::fromUtf8(c.phone)), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace kiosk
