@@ -3,9 +3,11 @@
 // translation table, the number-pad target and the one CheckInProcessor. Built once at start-up
 // and kept until the program ends. Every flow runs on the GUI thread as a chain of modal dialogs.
 
+#include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
 
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -26,7 +28,6 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class QMessageBox;
 
 namespace kiosk {
 
@@ -51,12 +52,24 @@ class CheckInKiosk : public QWidget {
   // --- Shared with the flows and the processor ---------------------------------------------
   void show_error_message(const QString& message);
   void show_success_message(const QString& message);
+  // Modal box with the screen as parent and the toolkit's single OK button, placed below the
+  // input group; returns once it is dismissed, the main input then being empty.
   void show_custom_message_box(const QString& title, const QString& message,
-                               int icon = 1 /* QMessageBox::Information */);
+                               QMessageBox::Icon icon = QMessageBox::Information);
   // Moves a box or dialog so that its top-left corner is 10 px below the input group's
   // bottom-left corner, in global coordinates.
   void place_below_input_group(QWidget* window) const;
+  // Makes `line_edit` the number-pad target (held as a QPointer: a deleted field leaves no
+  // dangling target) and gives it the focus; reconnects every key so each has one connection.
+  // nullptr leaves the pad without a target.
   void setup_numpad(QLineEdit* line_edit);
+  // Routes the number pad back to the main input (and focuses it) when it exists. A dialog that
+  // called setup_numpad on its own field calls this when it closes; NumpadTargetScope below does
+  // it automatically. When the target field is deleted, the pad falls back to the main input by
+  // itself (without taking the focus).
+  void restore_numpad_target();
+  // The text of `key` in the current language; the key itself (and a warning line) on a miss.
+  // Texts with "{0}".."{3}" are filled afterwards with fill_placeholders (translations.h).
   QString translate(const QString& key) const;
   void focus_input();
   void reset_to_home_page();
@@ -83,7 +96,7 @@ class CheckInKiosk : public QWidget {
   void virtual_keyboard_pressed();
 
   // Test seam: the routing targets of process_input. Each defaults to the member of the same
-  // name; a test may replace them to observe the routing alone.
+  // name (set by the constructor); a test may replace them to observe the routing alone.
   struct Routes {
     std::function<void(const QString&, const QString&)> scanned_barcode;
     std::function<void(const QString&)> dob;
@@ -118,6 +131,7 @@ class CheckInKiosk : public QWidget {
   QPointer<QGroupBox> numpad_group;
   QMap<QString, QPointer<QPushButton>> numpad_buttons;
   QPointer<QLineEdit> current_focused_input;
+  // Owned by the screen; repeating, 300000 ms. Tests may shorten its interval.
   QTimer* inactivity_timer = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
 
@@ -125,11 +139,39 @@ class CheckInKiosk : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void target_destroyed();
+  void run_process_input();
   void load_translations();
   void create_home_page();
   void clear_layout(QLayout* layout);
   void numpad_pressed();
   QFont get_font(int point_size, bool bold = false) const;
+
+  // Watches the current number-pad target's destruction; one connection at a time.
+  QMetaObject::Connection target_watch_;
+};
+
+// While alive, `field` is the number-pad target (setup_numpad); when it goes, the target returns
+// to what it was before (if that field still exists), otherwise to the main input. Put one on the
+// stack next to a dialog whose own field the home page's pad should type into:
+//
+//   QDialog dialog(&kiosk);
+//   auto* field = new QLineEdit(&dialog);
+//   NumpadTargetScope pad_target(kiosk, field);   // field focused and targeted
+//   dialog.exec();                                // target restored when the scope ends
+//
+// Declare it after the dialog, so it ends (and restores) before the dialog is destroyed. Nested
+// scopes restore in reverse order. The kiosk must outlive the scope.
+class NumpadTargetScope {
+ public:
+  NumpadTargetScope(CheckInKiosk& kiosk, QLineEdit* field);
+  ~NumpadTargetScope();
+  NumpadTargetScope(const NumpadTargetScope&) = delete;
+  NumpadTargetScope& operator=(const NumpadTargetScope&) = delete;
+
+ private:
+  QPointer<CheckInKiosk> kiosk_;
+  QPointer<QLineEdit> previous_;
 };
 
 }  // namespace kiosk

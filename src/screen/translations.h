@@ -1,6 +1,9 @@
 #pragma once
 // The translation table read from DTLang.json: language code to key to text. Empty when the
-// file could not be loaded. Read-only after loading.
+// file could not be loaded. Read-only after loading. A text with "{0}".."{3}" is filled after its
+// lookup with fill_placeholders (shell/placeholder_text.h, so the check-in processor can use it).
+
+#include "shell/placeholder_text.h"
 
 #include <QHash>
 #include <QString>
@@ -9,5 +12,17 @@
 namespace kiosk {
 
 using Translations = QHash<QString, QHash<QString, QString>>;
+
+// Reads the table from `path`: UTF-8 without a byte-order mark, one JSON object of language
+// objects of string texts. Logs "Translations loaded successfully" on success. Any failure
+// (missing or unreadable file, a byte-order mark, bytes that are not UTF-8, text that is not
+// JSON, or JSON of another shape) logs "Error loading translations: {description}" and gives an
+// empty table. Never throws.
+Translations read_translations(const QString& path);
+
+// The text of `key` in `language`. When the language or the key is missing, logs the warning
+// "Translation not found for key: '{key}' in language: {language}" and gives the key unchanged.
+// There is no fall-back to another language.
+QString lookup_translation(const Translations& table, const QString& language, const QString& key);
 
 }  // namespace kiosk

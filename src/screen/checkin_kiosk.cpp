@@ -1,0 +1,192 @@
+#include "screen/checkin_kiosk.h"
+
+#include "checkin/checkin_processor.h"
+#include "shell/log.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+namespace kiosk {
+namespace {
+
+constexpr int kInactivityIntervalMs = 300000;
+constexpr int kMarginPx = 20;
+constexpr int kBelowInputGroupPx = 10;
+
+QString rect_text(const QRect& rect) {
+  return QStringLiteral("QRect(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+}  // namespace
+
+CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
+                           OdbcConnection* store_db_conn, const QString& current_version,
+                           const QString& dtlang_json_path, const QString& bg_image_path,
+                           const QString& logo_image_path, const QString& arial_font_path)
+    : QWidget(nullptr), config(config) {
+  log::info("Initializing CheckInKiosk");
+  setObjectName(QStringLiteral("KioskWidget"));
+  setStyleSheet(stylesheet);
+
+  this->current_version = current_version;
+  this->checkin_db_conn = checkin_db_conn;
+  this->store_db_conn = store_db_conn;
+  // Every key the screen needs is checked here, before any widget exists, so that a bad
+  // configuration stops start-up without a half-built page.
+  const ScreenSettings settings = read_screen_settings(config);
+  client_timezone = settings.client_timezone;
+  store_id = settings.store_id;
+  this->dtlang_json_path = dtlang_json_path;
+  this->bg_image_path = bg_image_path;
+  this->logo_image_path = logo_image_path;
+  this->arial_font_path = arial_font_path;
+
+  main_layout = new QVBoxLayout(this);
+  main_layout->setContentsMargins(kMarginPx, kMarginPx, kMarginPx, kMarginPx);
+
+  load_translations();
+
+  current_language = settings.default_language;
+  store_name = settings.store_name;
+  default_input_style = QStringLiteral("QLineEdit { background-color: white; }");
+
+  routes.scanned_barcode = [this](const QString& store, const QString& patient) {
+    process_scanned_barcode(store, patient);
+  };
+  routes.dob = [this](const QString& dob) { process_dob(dob); };
+  routes.pickup_code = [this](const QString& code) { process_pickup_code(code); };
+
+  create_home_page();
+
+  installEventFilter(this);
+
+  inactivity_timer = new QTimer(this);
+  connect(inactivity_timer, &QTimer::timeout, this, &CheckInKiosk::reset_to_home_page);
+  inactivity_timer->start(kInactivityIntervalMs);
+
+  dialpad_api_key = settings.dialpad_api_key;
+  dialpad_from_number = settings.dialpad_from_number;
+  dialpad_user_id = settings.dialpad_user_id;
+  dialpad_sender_group_id = settings.dialpad_sender_group_id;
+  printer_ip = settings.printer_ip;
+  printer_port = settings.printer_port;
+
+  log::debug(QStringLiteral("Window geometry: ") + rect_text(geometry()));
+
+  // Runs once the event loop turns, after the main window has been shown.
+  QTimer::singleShot(0, this, &CheckInKiosk::focus_input);
+
+  checkin_processor = std::make_unique<CheckInProcessor>(
+      config, [this](const QString& key) { return translate(key); },
+      [this](const QString& message) { show_error_message(message); },
+      [this](const QString& message) { show_success_message(message); }, store_id);
+}
+
+CheckInKiosk::~CheckInKiosk() {
+  // The base class deletes the children after this body; their destroyed() must not reach a
+  // half-destroyed screen.
+  disconnect(target_watch_);
+}
+
+void CheckInKiosk::load_translations() { translations = read_translations(dtlang_json_path); }
+
+QString CheckInKiosk::translate(const QString& key) const {
+  return lookup_translation(translations, current_language, key);
+}
+
+void CheckInKiosk::show_custom_message_box(const QString& title, const QString& message, QMessageBox::Icon icon) {
+  QMessageBox box(this);
+  box.setWindowTitle(title);
+  box.setText(message);
+  box.setIcon(icon);
+  place_below_input_group(&box);
+  box.exec();
+  if (main_input) main_input->clear();
+}
+
+void CheckInKiosk::show_error_message(const QString& message) {
+  show_custom_message_box(translate(QStringLiteral("Error")), message, QMessageBox::Critical);
+}
+
+void CheckInKiosk::show_success_message(const QString& message) {
+  show_custom_message_box(translate(QStringLiteral("Success")), message, QMessageBox::Information);
+}
+
+void CheckInKiosk::place_below_input_group(QWidget* window) const {
+  if (window == nullptr || !input_group) return;
+  const QPoint top_left = input_group->mapToGlobal(QPoint(0, 0));
+  window->move(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
+}
+
+void CheckInKiosk::setup_numpad(QLineEdit* line_edit) {
+  if (line_edit != nullptr) line_edit->setFocus();
+  current_focused_input = line_edit;
+  disconnect(target_watch_);
+  if (line_edit != nullptr) {
+    target_watch_ = connect(line_edit, &QObject::destroyed, this, &CheckInKiosk::target_destroyed);
+  }
+  for (const QPointer<QPushButton>& button : std::as_const(numpad_buttons)) {
+    if (!button) continue;
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    connect(button, &QPushButton::clicked, this, &CheckInKiosk::numpad_pressed);
+  }
+}
+
+void CheckInKiosk::restore_numpad_target() {
+  if (main_input) setup_numpad(main_input);
+}
+
+void CheckInKiosk::target_destroyed() {
+  // The QPointer has already let go of the field; without this the home page's pad would stay
+  // dead until the next rebuild.
+  if (!current_focused_input && main_input) {
+    current_focused_input = main_input;
+    target_watch_ = connect(main_input, &QObject::destroyed, this, &CheckInKiosk::target_destroyed);
+  }
+}
+
+void CheckInKiosk::focus_input() {
+  if (!main_input) {
+    log::warning("main_input not found when trying to focus");
+    return;
+  }
+  main_input->setFocus();
+  log::debug("Focus set to main_input");
+}
+
+void CheckInKiosk::reset_to_home_page() {
+  if (!main_input) return;
+  main_input->clear();
+  main_input->setFocus();
+}
+
+void CheckInKiosk::run_process_input() {
+  // Submit and Enter are the top of every customer action: nothing may escape into Qt.
+  try {
+    process_input();
+  } catch (const std::exception& failure) {
+    log::error(std::string("Unexpected error in process_input: ") + failure.what());
+    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
+  }
+}
+
+NumpadTargetScope::NumpadTargetScope(CheckInKiosk& kiosk, QLineEdit* field)
+    : kiosk_(&kiosk), previous_(kiosk.current_focused_input) {
+  kiosk.setup_numpad(field);
+}
+
+NumpadTargetScope::~NumpadTargetScope() {
+  if (!kiosk_) return;
+  if (previous_) {
+    kiosk_->setup_numpad(previous_);
+  } else {
+    kiosk_->restore_numpad_target();
+  }
+}
+
+}  // namespace kiosk
