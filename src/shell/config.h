@@ -2,6 +2,9 @@
 // The kiosk's configuration: encrypted_config.json with every secret member decrypted in memory.
 // Built once at start-up, owned by the main window, read-only afterwards.
 
+#include <QString>
+#include <QStringList>
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -35,5 +38,23 @@ std::string decrypt_value(const std::string& encryption_key, const std::string& 
 
 // The record's `version` member unchanged (normally text), or "1.0" when absent.
 nlohmann::ordered_json get_version(const Config& config);
+
+// The pieces of the load, for tools that inspect a configuration without running the kiosk.
+
+// The configuration's home: "encrypted_config.json" in the data directory (native separators).
+QString config_file_path();
+
+// The first-run sources in the order they are tried: the bare name (working directory), then the
+// file beside the executable.
+QStringList config_sources();
+
+// Reads `path` as text in the system's encoding and parses it as a JSON object.
+// Throws ConfigError when the file cannot be read, is not valid JSON or is not an object.
+Config read_config_file(const QString& path);
+
+// `document` with every secret member decrypted (each store's password in file order, then
+// checkin.password, then dialpad.api_key). Throws ConfigError at the first missing member,
+// member of the wrong type or rejected token; nothing partly decrypted escapes.
+Config decrypt_config(Config document, const std::string& encryption_key);
 
 }  // namespace kiosk
