@@ -151,10 +151,10 @@ void CheckInKiosk::process_pickup_code(const QString& code) {
   } catch (const std::exception& failure) {
     const QString text = QString::fromUtf8(failure.what());
     log::error(QStringLiteral("Unexpected error in process_pickup_code: ") + text);
-    show_error_message(QStringLiteral("An error occurred: ") + text);
+    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
   } catch (...) {
     log::error("Unexpected error in process_pickup_code: unknown failure");
-    show_error_message(QStringLiteral("An error occurred: unknown failure"));
+    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
   }
 }
 
@@ -164,10 +164,10 @@ void CheckInKiosk::process_dob(const QString& dob) {
   } catch (const std::exception& failure) {
     const QString text = QString::fromUtf8(failure.what());
     log::error(QStringLiteral("Unexpected error in process_dob: ") + text);
-    show_error_message(QStringLiteral("An error occurred: ") + text);
+    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
   } catch (...) {
     log::error("Unexpected error in process_dob: unknown failure");
-    show_error_message(QStringLiteral("An error occurred: unknown failure"));
+    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
   }
 }
 
