@@ -1,0 +1,375 @@
+// The start-up update check against a real HTTP server on 127.0.0.1, with the real question box
+// answered as a customer would, and the download written into a temporary working directory.
+#include "shell/log_format.h"
+#include "shell/log_setup.h"
+#include "shell/update_check.h"
+#include "support/http_test_server.h"
+#include "support/log_capture.h"
+#include "support/modal_answerer.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kiosk {
+namespace {
+
+using testing::HttpTestServer;
+using testing::LogCapture;
+using testing::ModalAnswerer;
+using json = nlohmann::ordered_json;
+
+const QString kVersionPath = QStringLiteral("/latest-version/Kiosk");
+const QString kDownloadPath = QStringLiteral("/download-update/Kiosk");
+const QString kTitle = QStringLiteral("Update Available");
+
+class UpdateCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(work_.isValid());
+    previous_directory_ = QDir::currentPath();
+    QDir::setCurrent(work_.path());
+  }
+  void TearDown() override { QDir::setCurrent(previous_directory_); }
+
+  UpdateSettings settings(const QString& password = QStringLiteral("s3cret")) const {
+    // A short limit keeps the time-limit cases quick; every other case is answered at once.
+    return UpdateSettings{server_.base_url(), password, 1500};
+  }
+
+  void serve_version(const QByteArray& body, int status = 200) {
+    server_.answer(kVersionPath, {status, body, HttpTestServer::Delivery::Whole});
+  }
+
+  QString update_file() const { return work_.filePath(QStringLiteral("Kiosk_update.exe")); }
+
+  void write_earlier_update(const QByteArray& bytes) {
+    QFile file(update_file());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  std::optional<QByteArray> update_file_contents() const {
+    QFile file(update_file());
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+  }
+
+  // Only the update file itself may be left in the working directory (no temporary pieces).
+  QStringList leftovers() const {
+    QStringList names = QDir(work_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("Kiosk_update.exe"));
+    return names;
+  }
+
+  QTemporaryDir work_;
+  QString previous_directory_;
+  HttpTestServer server_;
+  LogCapture log_;
+};
+
+TEST_F(UpdateCheckTest, ComparesVersionsAsTextsOrAsNumbers) {
+  struct Case {
+    const char* label;
+    json current;
+    QByteArray answer;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"1.10 is not above 1.9 as text", "1.9", R"({"version": "1.10"})", false},
+      {"2.0 is above 10.0 as text", "10.0", R"({"version": "2.0"})", true},
+      {"10.0 is below 2.0 as text", "2.0", R"({"version": "10.0"})", false},
+      {"a longer text with the same start is greater", "1.0", R"({"version": "1.0.1"})", true},
+      {"a shorter text with the same start is smaller", "1.0.1", R"({"version": "1.0"})", false},
+      {"equal texts", "1.0", R"({"version": "1.0", "notes": "ignored"})", false},
+      {"code points beyond ASCII", "1.0z", R"({"version": "1.0\u00e9"})", true},
+      // U+1F600 is above U+FF21 by code point, below it by UTF-16 code unit.
+      {"code points beyond the basic plane", "\uFF21", R"({"version": "\ud83d\ude00"})", true},
+      {"two numbers compare by value", 9, R"({"version": 10})", true},
+      {"two numbers compare by value, float and integer", 2.5, R"({"version": 2})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    serve_version(c.answer);
+    ModalAnswerer answerer;
+    if (c.asks) answerer.expect(kTitle, ModalAnswerer::click_button(QStringLiteral("No")));
+
+    UpdateChecker(settings(), c.current).check_for_updates();
+
+    EXPECT_TRUE(answerer.all_used());
+    EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+    if (c.asks) {
+      EXPECT_TRUE(log_.contains_prefix(QStringLiteral("INFO - New version available: "))) << log_.lines().join("\n").toStdString();
+      EXPECT_FALSE(log_.contains(QStringLiteral("INFO - Application is up to date.")));
+    } else {
+      EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Application is up to date."))) << log_.lines().join("\n").toStdString();
+      EXPECT_FALSE(log_.contains_prefix(QStringLiteral("INFO - New version available: ")));
+    }
+    EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
+  }
+}
+
+TEST_F(UpdateCheckTest, EveryUnusableAnswerIsLoggedAndNothingIsAsked) {
+  struct Case {
+    const char* label;
+    json current;
+    int status;
+    QByteArray body;
+    QString line;
+  };
+  const Case cases[] = {
+      {"204", "1.0", 204, "", "ERROR - Failed to check for updates."},
+      {"404", "1.0", 404, R"({"version": "9.9"})", "ERROR - Failed to check for updates."},
+      {"500", "1.0", 500, R"({"version": "9.9"})", "ERROR - Failed to check for updates."},
+      {"not JSON", "1.0", 200, "<html>new!</html>", "ERROR - Error checking for updates: the answer is not valid JSON"},
+      {"not an object", "1.0", 200, R"(["9.9"])", "ERROR - Error checking for updates: the answer is not a JSON object"},
+      {"no version", "1.0", 200, R"({"latest": "9.9"})",
+       "ERROR - Error checking for updates: the answer has no member 'version'"},
+      {"installed version is a number", 2.0, 200, R"({"version": "3.0"})",
+       "ERROR - Error checking for updates: cannot compare the server's version \"3.0\" (string) with the "
+       "installed version 2.0 (number)"},
+      {"server version is a number", "2.0", 200, R"({"version": 3})",
+       "ERROR - Error checking for updates: cannot compare the server's version 3 (number) with the "
+       "installed version \"2.0\" (string)"},
+      {"server version is null", "2.0", 200, R"({"version": null})",
+       "ERROR - Error checking for updates: cannot compare the server's version null (null) with the "
+       "installed version \"2.0\" (string)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    serve_version(c.body, c.status);
+    ModalAnswerer answerer;
+
+    UpdateChecker(settings(), c.current).check_for_updates();
+
+    EXPECT_EQ(log_.with_prefix(QStringLiteral("ERROR - ")), QStringList{c.line});
+    EXPECT_FALSE(log_.contains_prefix(QStringLiteral("INFO - ")));
+    EXPECT_TRUE(answerer.seen_titles().isEmpty());
+  }
+}
+
+TEST_F(UpdateCheckTest, ServersThatCannotBeReachedOrNeverAnswerAreLoggedFailures) {
+  struct Case {
+    const char* label;
+    QString base_url;
+    HttpTestServer::Delivery delivery;
+    QString line;
+  };
+  const Case cases[] = {
+      {"nothing listening", testing::refused_base_url(), HttpTestServer::Delivery::Whole,
+       "ERROR - Error checking for updates: Connection refused"},
+      {"accepts and never answers", server_.base_url(), HttpTestServer::Delivery::NeverAnswer,
+       "ERROR - Error checking for updates: the update server did not answer within 1.5 seconds"},
+      {"stops half-way through the answer", server_.base_url(), HttpTestServer::Delivery::StallHalfway,
+       "ERROR - Error checking for updates: the update server did not answer within 1.5 seconds"},
+      {"closes half-way through the answer", server_.base_url(), HttpTestServer::Delivery::CutHalfway, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    server_.answer(kVersionPath, {200, R"({"version": "9.9", "padding": "........"})", c.delivery});
+
+    UpdateChecker({c.base_url, QStringLiteral("pw"), 1500}, "1.0").check_for_updates();
+
+    const QStringList errors = log_.with_prefix(QStringLiteral("ERROR - "));
+    ASSERT_EQ(errors.size(), 1) << log_.lines().join("\n").toStdString();
+    if (c.line.isEmpty()) {
+      EXPECT_TRUE(errors[0].startsWith(QStringLiteral("ERROR - Error checking for updates: "))) << errors[0].toStdString();
+    } else {
+      EXPECT_EQ(errors[0], c.line);
+    }
+    EXPECT_FALSE(log_.contains_prefix(QStringLiteral("INFO - New version available")));
+  }
+}
+
+TEST_F(UpdateCheckTest, NoServerAddressMakesNoRequest) {
+  serve_version(R"({"version": "9.9"})");
+  ModalAnswerer answerer;
+
+  UpdateChecker({QString(), QStringLiteral("pw"), 1500}, "1.0").check_for_updates();
+
+  EXPECT_EQ(log_.lines(), QStringList{"ERROR - Error checking for updates: the update server address "
+                                      "(update_server_url) is not set"});
+  EXPECT_TRUE(server_.targets().isEmpty());
+  EXPECT_TRUE(answerer.seen_titles().isEmpty());
+}
+
+TEST_F(UpdateCheckTest, TheQuestionShowsTheNewVersionAndYesDownloads) {
+  serve_version(R"({"version": "1.2"})");
+  server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
+  QString text;
+  std::optional<QMessageBox::Icon> icon;
+  QStringList buttons;
+  bool has_parent = true;
+  ModalAnswerer answerer;
+  answerer.expect(kTitle, [&](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
+    has_parent = box->parentWidget() != nullptr;
+    ModalAnswerer::click_button(QStringLiteral("Yes"))(window);
+  });
+
+  UpdateChecker(settings(), "1.1").check_for_updates();
+
+  EXPECT_TRUE(answerer.all_used());
+  EXPECT_EQ(text, QStringLiteral("A new version (1.2) is available. Would you like to update?"));
+  EXPECT_EQ(icon, QMessageBox::Information);
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
+  EXPECT_FALSE(has_parent);
+  EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2", "INFO - Update downloaded successfully."}));
+  EXPECT_EQ(update_file_contents(), QByteArray("new program"));
+}
+
+TEST_F(UpdateCheckTest, NoOrClosingTheQuestionDownloadsNothing) {
+  struct Case {
+    const char* label;
+    ModalAnswerer::Action answer;
+  };
+  const Case cases[] = {
+      {"No", ModalAnswerer::click_button(QStringLiteral("No"))},
+      {"Escape", ModalAnswerer::press_escape()},
+  };
+  serve_version(R"({"version": "1.2"})");
+  server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    ModalAnswerer answerer;
+    answerer.expect(kTitle, c.answer);
+
+    UpdateChecker(settings(), "1.1").check_for_updates();
+
+    EXPECT_TRUE(answerer.all_used());
+    EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
+    EXPECT_EQ(log_.lines(), QStringList{"INFO - New version available: 1.2"});
+    EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
+    EXPECT_FALSE(QFile::exists(update_file()));
+  }
+}
+
+TEST_F(UpdateCheckTest, TheDownloadReplacesAnEarlierFileOnlyWhenItArrivedWhole) {
+  const QByteArray earlier = "earlier update";
+  const QByteArray update("MZ\x00\x01\xff program bytes\r\n", 21);
+  struct Case {
+    const char* label;
+    bool earlier_file;
+    HttpTestServer::Response response;
+    QString line;  // empty: an "Error downloading update: " line of Qt's own wording
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"200 replaces", true, {200, update, HttpTestServer::Delivery::Whole}, "INFO - Update downloaded successfully.", true},
+      {"200 writes a first file", false, {200, update, HttpTestServer::Delivery::Whole},
+       "INFO - Update downloaded successfully.", true},
+      {"403", true, {403, "forbidden", HttpTestServer::Delivery::Whole}, "ERROR - Failed to download update.", false},
+      {"403 without an earlier file", false, {403, "forbidden", HttpTestServer::Delivery::Whole},
+       "ERROR - Failed to download update.", false},
+      {"204", true, {204, "", HttpTestServer::Delivery::Whole}, "ERROR - Failed to download update.", false},
+      {"connection closed part-way", true, {200, update, HttpTestServer::Delivery::CutHalfway}, "", false},
+      {"server stalls part-way", true, {200, update, HttpTestServer::Delivery::StallHalfway},
+       "ERROR - Error downloading update: the update server did not answer within 1.5 seconds", false},
+      {"server never answers", true, {200, update, HttpTestServer::Delivery::NeverAnswer},
+       "ERROR - Error downloading update: the update server did not answer within 1.5 seconds", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    QFile::remove(update_file());
+    if (c.earlier_file) write_earlier_update(earlier);
+    server_.answer(kDownloadPath, c.response);
+
+    UpdateChecker(settings(), "1.0").download_and_install_update();
+
+    const QStringList lines = log_.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
+    if (c.line.isEmpty()) {
+      EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR - Error downloading update: "))) << lines[0].toStdString();
+    } else {
+      EXPECT_EQ(lines[0], c.line);
+    }
+    if (c.replaced) {
+      EXPECT_EQ(update_file_contents(), update);
+    } else if (c.earlier_file) {
+      EXPECT_EQ(update_file_contents(), earlier);
+    } else {
+      EXPECT_FALSE(QFile::exists(update_file()));
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+  }
+}
+
+TEST_F(UpdateCheckTest, AFileThatCannotBeWrittenIsALoggedFailure) {
+  // A directory of that name cannot be replaced by a file.
+  ASSERT_TRUE(QDir(work_.path()).mkdir(QStringLiteral("Kiosk_update.exe")));
+  server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
+
+  UpdateChecker(settings(), "1.0").download_and_install_update();
+
+  const QStringList lines = log_.lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR - Error downloading update: cannot write Kiosk_update.exe: ")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(QFileInfo(update_file()).isDir());
+}
+
+TEST_F(UpdateCheckTest, ThePasswordGoesOutEncodedAndNeverIntoTheLog) {
+  const QString password = QStringLiteral("p&ss w+rd=/\u00e9%?#;");
+  const QByteArray encoded = "p%26ss%20w%2Brd%3D%2F%C3%A9%25%3F%23%3B";
+  QTemporaryDir log_folder;
+  const QString log_file = setup_logging_in(log_folder.path(), QDateTime::currentDateTime());
+  ASSERT_FALSE(log_file.isEmpty());
+
+  struct Case {
+    const char* label;
+    QString base_url;
+    HttpTestServer::Response response;
+  };
+  const QByteArray body = "new program, long enough to be cut in half";
+  const Case cases[] = {
+      {"200", server_.base_url(), {200, body, HttpTestServer::Delivery::Whole}},
+      {"403", server_.base_url(), {403, body, HttpTestServer::Delivery::Whole}},
+      {"cut", server_.base_url(), {200, body, HttpTestServer::Delivery::CutHalfway}},
+      {"stalled", server_.base_url(), {200, body, HttpTestServer::Delivery::StallHalfway}},
+      {"refused", testing::refused_base_url(), {}},
+      // An address without a scheme: the failure is Qt's own, before any connection.
+      {"no scheme", QStringLiteral("127.0.0.1:1"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server_.answer(kDownloadPath, c.response);
+    UpdateChecker({c.base_url, password, 1500}, "1.0").download_and_install_update();
+  }
+
+  ASSERT_GE(server_.targets().size(), 4);
+  for (const QByteArray& target : server_.targets()) {
+    EXPECT_EQ(target, "/download-update/Kiosk?password=" + encoded);
+  }
+  EXPECT_EQ(QUrl::fromPercentEncoding(encoded), password);
+
+  QFile file(log_file);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString logged = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(logged.contains(QStringLiteral("Error downloading update: "))) << logged.toStdString();
+  EXPECT_FALSE(logged.contains(password)) << logged.toStdString();
+  EXPECT_FALSE(logged.contains(QString::fromLatin1(encoded))) << logged.toStdString();
+  EXPECT_FALSE(logged.contains(QStringLiteral("p&ss"))) << logged.toStdString();
+  EXPECT_FALSE(logged.contains(QStringLiteral("password="))) << logged.toStdString();
+  log::install_fallback_logger();  // closes the file before its folder goes
+}
+
+}  // namespace
+}  // namespace kiosk
