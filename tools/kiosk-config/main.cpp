@@ -1,6 +1,103 @@
-#include <cstdio>
+// kiosk-config: the companion command for whoever deploys kiosks. This file only dispatches;
+// each verb lives in its own file and uses the kiosk's own code.
+#include "verbs.h"
 
-int main() {
-  std::fputs("kiosk-config: no verbs yet\n", stderr);
-  return 2;
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using kiosk::config_tool::Arguments;
+
+struct Verb {
+  const char* name;
+  int (*run)(const Arguments&);
+  bool needs_application;  // test-print makes its own (GUI) application object
+  const char* summary;
+  const char* help;
+};
+
+constexpr const char* kKeyHelp =
+    "The key is --key KEY, else the environment variable KIOSK_ENCRYPTION_KEY, else\n"
+    "encryption_key in the [deployment] section of deployment.ini in the kiosk's data directory.\n";
+
+const Verb kVerbs[] = {
+    {"genkey", kiosk::config_tool::verb_genkey, true,
+     "print a new Fernet key",
+     "usage: kiosk-config genkey\n\n"
+     "Prints a new random Fernet key (44 characters). Keep it secret: it opens every password of\n"
+     "the configuration written with it.\n"},
+    {"encrypt", kiosk::config_tool::verb_encrypt, true,
+     "print the token of a secret read from standard input",
+     "usage: kiosk-config encrypt [--key KEY] < secret\n\n"
+     "Reads one secret from standard input and prints its Fernet token. A final line break of\n"
+     "the input is not part of the secret.\n"},
+    {"decrypt", kiosk::config_tool::verb_decrypt, true,
+     "print the plain text of a token read from standard input",
+     "usage: kiosk-config decrypt [--key KEY] < token\n\n"
+     "Reads a token from standard input and prints its plain text, decrypted as the kiosk does\n"
+     "(any age of token is accepted). Exits 1 when the token does not decrypt with the key.\n"},
+    {"seal", kiosk::config_tool::verb_seal, true,
+     "write encrypted_config.json from a plain configuration",
+     "usage: kiosk-config seal [--key KEY] PLAIN.json OUT.json\n\n"
+     "Writes OUT.json, the kiosk's encrypted_config.json, from a plain configuration: each store's\n"
+     "password, checkin.password and dialpad.api_key are replaced by their tokens; every other\n"
+     "member and the order of members stay as they are.\n"},
+    {"check", kiosk::config_tool::verb_check, true,
+     "report every problem of a configuration",
+     "usage: kiosk-config check [--key KEY] [--connect] [FILE]\n\n"
+     "Loads a configuration as the kiosk does and reports every problem found: missing members,\n"
+     "tokens that do not decrypt, a store_id without a store entry, an unknown client_timezone, a\n"
+     "missing printer section. Without FILE, the file the kiosk would read is checked (nothing is\n"
+     "copied). --connect then also opens both start-up database connections. Exits 1 on any\n"
+     "problem. Decrypted values are never printed.\n"},
+    {"test-print", kiosk::config_tool::verb_test_print, false,
+     "send a sample receipt to a printer",
+     "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]\n\n"
+     "Sends a sample receipt to the printer, with a barcode when --patient is given.\n"},
+};
+
+void print_overview(std::FILE* stream) {
+  std::fputs("usage: kiosk-config VERB [ARGUMENTS]\n\n"
+             "The deployment companion of the Brindlow Drugs kiosk.\n\nVerbs:\n",
+             stream);
+  for (const Verb& verb : kVerbs) std::fprintf(stream, "  %-11s %s\n", verb.name, verb.summary);
+  std::fputs("\nkiosk-config VERB --help describes one verb.\n", stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    print_overview(stderr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    print_overview(stdout);
+    return 0;
+  }
+  const Verb* verb = std::find_if(std::begin(kVerbs), std::end(kVerbs), [&](const Verb& v) { return name == v.name; });
+  if (verb == std::end(kVerbs)) {
+    std::fprintf(stderr, "kiosk-config: unknown verb '%s'\n\n", name.c_str());
+    print_overview(stderr);
+    return 2;
+  }
+  const Arguments args(argv + 2, argv + argc);
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::fputs(verb->help, stdout);
+    if (verb->run != kiosk::config_tool::verb_genkey && verb->run != kiosk::config_tool::verb_test_print) {
+      std::fputs("\n", stdout);
+      std::fputs(kKeyHelp, stdout);
+    }
+    return 0;
+  }
+  if (!verb->needs_application) return verb->run(args);
+  // The application object tells where the executable is (a first-run source of the
+  // configuration) and sets up Qt's time-zone and text codecs.
+  QCoreApplication application(argc, argv);
+  return verb->run(args);
 }

@@ -1,0 +1,247 @@
+#include "shell/config.h"
+#include "shell/fernet.h"
+
+#include "test_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kiosk {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Outcome {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+// The built kiosk-config, run with its own data directory and no key in its environment unless
+// a test puts one there.
+class KioskConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.isValid());
+    program_ = testing::build_path("bin/kiosk-config");
+    ASSERT_TRUE(QFile::exists(program_)) << program_.toStdString();
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.remove("KIOSK_ENCRYPTION_KEY");
+    env_.insert("XDG_DATA_HOME", temp_.filePath("data"));
+    env_.insert("LOCALAPPDATA", temp_.filePath("data"));
+  }
+
+  Outcome run(const QStringList& args, const QByteArray& input = {}) {
+    QProcess process;
+    process.setProcessEnvironment(env_);
+    process.setWorkingDirectory(temp_.path());
+    process.start(program_, args);
+    EXPECT_TRUE(process.waitForStarted(30000));
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+  }
+
+  QString file(const QString& name) const { return temp_.filePath(name); }
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  static QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  static Json plain_config() {
+    return Json::parse(R"({
+      "version": "2.0",
+      "store_id": "7",
+      "stores": {"7": {"host": "h7", "database": "d7", "user": "u7", "password": "store-7-secret", "store": "Elm"},
+                 "8": {"password": "store-8-secret"}},
+      "checkin": {"host": "hc", "database": "dc", "user": "uc", "password": "checkin-secret"},
+      "dialpad": {"api_key": "dialpad-secret", "from_number": 1, "user_id": 2, "sender_group_id": 3},
+      "default_language": "en",
+      "client_timezone": "America/Chicago",
+      "printer": {"ip": "virtual", "port": 0}
+    })");
+  }
+
+  QTemporaryDir temp_;
+  QString program_;
+  QProcessEnvironment env_;
+};
+
+TEST_F(KioskConfigTest, GenkeyPrintsAFreshKey) {
+  const Outcome first = run({"genkey"});
+  const Outcome second = run({"genkey"});
+  ASSERT_EQ(first.status, 0);
+  const std::string key = first.out.trimmed().toStdString();
+  EXPECT_EQ(key.size(), 44u);
+  EXPECT_TRUE(fernet::parse_key(key).has_value());
+  EXPECT_NE(first.out, second.out);
+}
+
+TEST_F(KioskConfigTest, EncryptAndDecryptRoundTrip) {
+  const std::string key = fernet::generate_key();
+  struct Case {
+    const char* name;
+    QByteArray input;
+    std::string secret;
+  };
+  const Case cases[] = {
+      {"final line break dropped", "s3cret\n", "s3cret"},
+      {"no line break", "s3cret", "s3cret"},
+      {"CR LF dropped", "s3cret\r\n", "s3cret"},
+      {"only one line break dropped", "two\nlines\n\n", "two\nlines\n"},
+      {"UTF-8 kept", "Pässwörd €\n", "Pässwörd €"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome sealed = run({"encrypt", "--key", QString::fromStdString(key)}, c.input);
+    ASSERT_EQ(sealed.status, 0) << sealed.err.toStdString();
+    // The kiosk's own decryption agrees.
+    EXPECT_EQ(decrypt_value(key, sealed.out.trimmed().toStdString()), c.secret);
+
+    env_.insert("KIOSK_ENCRYPTION_KEY", QString::fromStdString(key));  // the other way to give the key
+    const Outcome opened = run({"decrypt"}, sealed.out);
+    env_.remove("KIOSK_ENCRYPTION_KEY");
+    EXPECT_EQ(opened.status, 0) << opened.err.toStdString();
+    EXPECT_EQ(opened.out.toStdString(), c.secret + "\n");
+  }
+}
+
+TEST_F(KioskConfigTest, DecryptAgreesWithThePublicVectors) {
+  for (const char* name : {"verify", "invalid"}) {
+    for (const auto& entry : testing::fernet_vectors(name)) {
+      const std::string desc = entry.value("desc", std::string("verify"));
+      SCOPED_TRACE(desc);
+      const Outcome result = run({"decrypt", "--key", QString::fromStdString(entry.at("secret").get<std::string>())},
+                             QByteArray::fromStdString(entry.at("token").get<std::string>()));
+      const bool valid_without_ttl =
+          entry.contains("src") || desc == "expired TTL" || desc == "far-future TS (unacceptable clock skew)";
+      if (valid_without_ttl) {
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        if (entry.contains("src")) {
+          EXPECT_EQ(result.out.toStdString(), entry.at("src").get<std::string>() + "\n");
+        }
+      } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_TRUE(result.err.startsWith("kiosk-config decrypt: cannot decrypt")) << result.err.toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(KioskConfigTest, SealEncryptsTheSecretsInPlace) {
+  const std::string key = fernet::generate_key();
+  const Json plain = plain_config();
+  write(file("plain.json"), QByteArray::fromStdString(plain.dump()));
+  const Outcome result = run({"seal", "--key", QString::fromStdString(key), file("plain.json"), file("out.json")});
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+
+  const QByteArray sealed_text = read(file("out.json"));
+  for (const char* secret : {"store-7-secret", "store-8-secret", "checkin-secret", "dialpad-secret"}) {
+    EXPECT_FALSE(sealed_text.contains(secret)) << secret;
+  }
+  // Decrypted the kiosk's way, the sealed file is the plain one, member order included.
+  const Config opened = decrypt_config(read_config_file(file("out.json")), key);
+  EXPECT_EQ(opened.dump(), plain.dump());
+}
+
+TEST_F(KioskConfigTest, CheckPassesAGoodFileAndReportsEveryProblemOfABadOne) {
+  const std::string key = fernet::generate_key();
+  write(file("plain.json"), QByteArray::fromStdString(plain_config().dump()));
+  ASSERT_EQ(run({"seal", "--key", QString::fromStdString(key), file("plain.json"), file("good.json")}).status, 0);
+  const QString key_text = QString::fromStdString(key);
+
+  const Outcome good = run({"check", "--key", key_text, file("good.json")});
+  EXPECT_EQ(good.status, 0) << good.out.toStdString();
+  EXPECT_TRUE(good.out.contains("No problems found"));
+
+  Json bad = read_config_file(file("good.json"));
+  bad["store_id"] = "9";
+  bad["client_timezone"] = "Mars/Olympus_Mons";
+  bad.erase("printer");
+  bad["checkin"].erase("host");
+  bad["stores"]["8"]["password"] = fernet::encrypt(*fernet::parse_key(fernet::generate_key()), "other key");
+  bad["dialpad"]["api_key"] = 42;
+  write(file("bad.json"), QByteArray::fromStdString(bad.dump()));
+
+  const Outcome result = run({"check", "--key", key_text, file("bad.json")});
+  EXPECT_EQ(result.status, 1);
+  const QString out = QString::fromUtf8(result.out);
+  for (const char* problem : {
+           "problem: store_id '9' has no entry in 'stores'",
+           "problem: unknown client_timezone 'Mars/Olympus_Mons'",
+           "problem: missing member 'printer'",
+           "problem: missing member 'host' in 'checkin'",
+           "problem: 'password' in store '8' does not decrypt with this key",
+           "problem: member 'api_key' in 'dialpad' is not a JSON string",
+       }) {
+    EXPECT_TRUE(out.contains(problem)) << problem << "\n" << out.toStdString();
+  }
+  for (const Outcome& r : {good, result}) {
+    for (const char* secret : {"store-7-secret", "store-8-secret", "checkin-secret", "dialpad-secret"}) {
+      EXPECT_FALSE(r.out.contains(secret) || r.err.contains(secret)) << secret;
+    }
+  }
+
+  const Outcome wrong_key = run({"check", "--key", QString::fromStdString(fernet::generate_key()), file("good.json")});
+  EXPECT_EQ(wrong_key.status, 1);
+  EXPECT_EQ(QString::fromUtf8(wrong_key.out).count("does not decrypt with this key"), 4);
+}
+
+TEST_F(KioskConfigTest, ExitStatusesOfErrorsAndBadUsage) {
+  const QString key = QString::fromStdString(fernet::generate_key());
+  struct Case {
+    const char* name;
+    QStringList args;
+    int status;
+  };
+  const Case cases[] = {
+      {"no verb", {}, 2},
+      {"unknown verb", {"frobnicate"}, 2},
+      {"genkey with an argument", {"genkey", "extra"}, 2},
+      {"--key without value", {"encrypt", "--key"}, 2},
+      {"seal with one file", {"seal", "--key", key, "only.json"}, 2},
+      {"check with two files", {"check", "a.json", "b.json"}, 2},
+      {"encrypt without a key", {"encrypt"}, 1},
+      {"encrypt with a malformed key", {"encrypt", "--key", "c2hvcnQ="}, 1},
+      {"decrypt with no token", {"decrypt", "--key", key}, 1},
+      {"seal a missing file", {"seal", "--key", key, "missing.json", "out.json"}, 1},
+      {"check a missing file", {"check", "--key", key, "missing.json"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome result = run(c.args, "x\n");
+    EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+    if (c.status == 2) {
+      EXPECT_FALSE(result.err.isEmpty());
+    }
+  }
+  const Outcome sealed_missing = run({"seal", "--key", key, "missing.json", "out.json"});
+  EXPECT_TRUE(sealed_missing.err.startsWith("kiosk-config seal: ")) << sealed_missing.err.toStdString();
+}
+
+TEST_F(KioskConfigTest, HelpForTheCommandAndEveryVerb) {
+  const Outcome overview = run({"--help"});
+  EXPECT_EQ(overview.status, 0);
+  for (const char* verb : {"genkey", "encrypt", "decrypt", "seal", "check", "test-print"}) {
+    SCOPED_TRACE(verb);
+    EXPECT_TRUE(overview.out.contains(verb));
+    const Outcome help = run({verb, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith(QByteArray("usage: kiosk-config ") + verb)) << help.out.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kiosk
