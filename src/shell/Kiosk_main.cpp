@@ -1,12 +1,253 @@
+// The kiosk's entry point and its main window. The whole start-up runs inside the window's
+// construction, before the event loop; a fatal failure ends the program once its box is gone.
 #include "shell/background_window.h"
 
+#include "checkin/odbc.h"
+#include "checkin/startup_connections.h"
+#include "screen/checkin_kiosk.h"
+#include "shell/deployment_settings.h"
+#include "shell/log.h"
+#include "shell/log_setup.h"
+#include "shell/resource_lookup.h"
+
 #include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
 
 namespace kiosk {
+namespace {
 
-BackgroundWindow::BackgroundWindow() { setWindowTitle(QStringLiteral("Check-In Kiosk")); }
+constexpr int kEnclosureWidth = 1350;
+constexpr int kEnclosureHeight = 900;
+constexpr int kScreenWidth = 1300;
+constexpr int kScreenHeight = 800;
+constexpr int kDefaultPrinterPort = 9100;
 
-BackgroundWindow::~BackgroundWindow() = default;
+const QString kConfigurationError = QStringLiteral("Configuration Error");
+const QString kOtherConfigurationText = QStringLiteral("Error loading configuration. Please contact support.");
+
+// A configuration value as the log prints it: text as it is, no value as "None", true and false
+// capitalised, numbers and the rest in their JSON form.
+QString printed(const nlohmann::ordered_json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+  if (value.is_null()) return QStringLiteral("None");
+  if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+  return QString::fromStdString(value.dump());
+}
+
+// The kiosk screen's own key-press handling is a protected QWidget member; naming it through a
+// derived class gives a pointer to it that may be called on any widget (and still dispatches
+// virtually). Sending the event instead would let an ignored key climb back to this window.
+struct KeyPressHandling : QWidget {
+  static void deliver(QWidget* widget, QKeyEvent* event) {
+    (widget->*(&KeyPressHandling::keyPressEvent))(event);
+  }
+};
+
+}  // namespace
+
+BackgroundWindow::BackgroundWindow() {
+  setup_logging();
+  setWindowTitle(QStringLiteral("Check-In Kiosk"));
+  startup_failed_ = !start_up();
+}
+
+BackgroundWindow::~BackgroundWindow() {
+  // The kiosk screen refers to `config` and the two connections, which as members of this
+  // class go before QWidget's destructor would delete the children: let the widgets go first.
+  std::unique_ptr<QWidget> central(takeCentralWidget());
+}
+
+bool BackgroundWindow::start_up() {
+  if (!load_configuration()) return false;
+  if (!locate_resource_files()) return false;
+  load_stylesheet();
+  check_for_updates();
+  log::info("Initializing CheckInKiosk");
+  if (!check_databases()) return false;
+  if (!build_window()) return false;
+  log_printer_settings();
+  showMaximized();
+  return true;
+}
+
+void BackgroundWindow::fail(const QString& log_line, const QString& title, const QString& text) {
+  log::error(log_line);
+  show_error_message(title, text);
+}
+
+void BackgroundWindow::show_error_message(const QString& title, const QString& text) {
+  QMessageBox::critical(this, title, text);
+}
+
+bool BackgroundWindow::load_configuration() {
+  try {
+    const DeploymentSettings deployment = read_deployment_settings();
+    update_settings_.server_url = deployment.update_server_url;
+    update_settings_.password = deployment.update_password;
+    config = load_encrypted_config(deployment.encryption_key);
+    current_version = get_version(config);
+    return true;
+  } catch (const ConfigNotFoundError& e) {
+    fail(QStringLiteral("Configuration file not found: ") + QString::fromUtf8(e.what()), kConfigurationError,
+         QStringLiteral("Configuration file not found. Please contact support."));
+  } catch (const std::exception& e) {
+    fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), kConfigurationError,
+         kOtherConfigurationText);
+  }
+  return false;
+}
+
+bool BackgroundWindow::locate_resource_files() {
+  try {
+    style_qss_path = load_file(QStringLiteral("style.qss"));
+    dtlang_json_path = load_file(QStringLiteral("DTLang.json"));
+    bg_image_path = load_file(QStringLiteral("bg.jpg"));
+    logo_image_path = load_file(QStringLiteral("logo.png"));
+    arial_font_path = load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts"));
+  } catch (const ResourceNotFoundError& e) {
+    const QString failure = QString::fromUtf8(e.what());
+    fail(QStringLiteral("Critical file not found: ") + failure, QStringLiteral("File Error"),
+         QStringLiteral("Critical file not found: ") + failure + QStringLiteral(". Please contact support."));
+    return false;
+  }
+  log::info(QStringLiteral("Current working directory: ") + QDir::toNativeSeparators(QDir::currentPath()));
+  log::info(QStringLiteral("bg_image_path: ") + bg_image_path);
+  log::info(QStringLiteral("logo_image_path: ") + logo_image_path);
+  return true;
+}
+
+void BackgroundWindow::load_stylesheet() {
+  QFile file(style_qss_path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    log::error(QStringLiteral("Error loading stylesheet: ") + file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    log::error(QStringLiteral("Error loading stylesheet: ") + file.errorString());
+    return;
+  }
+  QStringDecoder decode(QStringDecoder::System);
+  const QString text = decode(bytes);
+  if (decode.hasError()) {
+    log::error(QStringLiteral("Error loading stylesheet: ") + style_qss_path +
+               QStringLiteral(" is not valid text in the system encoding"));
+    return;
+  }
+  setStyleSheet(text);
+  log::info(QStringLiteral("Stylesheet loaded successfully from ") + style_qss_path);
+}
+
+void BackgroundWindow::check_for_updates() { UpdateChecker(update_settings_, current_version).check_for_updates(); }
+
+std::unique_ptr<OdbcConnection> BackgroundWindow::get_checkin_db_connection() const {
+  return kiosk::get_checkin_db_connection(config);
+}
+
+std::unique_ptr<OdbcConnection> BackgroundWindow::get_store_db_connection() const {
+  return kiosk::get_store_db_connection(config);
+}
+
+bool BackgroundWindow::check_databases() {
+  // Both are always tried, so that the log shows the state of each.
+  checkin_db_conn = get_checkin_db_connection();
+  store_db_conn = get_store_db_connection();
+  if (checkin_db_conn && store_db_conn) return true;
+  fail(QStringLiteral("Failed to establish one or more database connections. Check your configuration."),
+       QStringLiteral("Database Connection Error"),
+       QStringLiteral("Failed to connect to one or more databases. Please contact support."));
+  return false;
+}
+
+bool BackgroundWindow::build_window() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+
+  background_label = new QLabel(central);
+  background_label->setPixmap(QPixmap(bg_image_path));  // an undecodable image leaves it empty
+  background_label->setScaledContents(true);
+
+  auto* central_layout = new QVBoxLayout(central);
+  central_layout->setContentsMargins(0, 0, 0, 0);
+  central_layout->addWidget(background_label);
+
+  enclosure_widget = new QWidget(central);
+  enclosure_widget->setObjectName(QStringLiteral("EnclosureWidget"));
+  enclosure_widget->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 180);"));
+  enclosure_widget->setFixedSize(kEnclosureWidth, kEnclosureHeight);
+
+  std::unique_ptr<CheckInKiosk> screen;
+  try {
+    const QString version = current_version.is_string()
+                                ? QString::fromStdString(current_version.get_ref<const std::string&>())
+                                : QString::fromStdString(current_version.dump());
+    screen = std::make_unique<CheckInKiosk>(config, styleSheet(), checkin_db_conn.get(), store_db_conn.get(),
+                                            version, dtlang_json_path, bg_image_path, logo_image_path,
+                                            arial_font_path);
+  } catch (const std::exception& e) {
+    // A key that only the kiosk screen reads is missing or unusable.
+    fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), kConfigurationError,
+         kOtherConfigurationText);
+    return false;
+  }
+  screen->setObjectName(QStringLiteral("KioskWidget"));
+  screen->setFixedSize(kScreenWidth, kScreenHeight);
+
+  auto* enclosure_layout = new QVBoxLayout(enclosure_widget);
+  enclosure_layout->addWidget(screen.get());  // reparents the screen to the enclosure
+  main_content = screen.release();
+
+  central_layout->addWidget(enclosure_widget, 0, Qt::AlignCenter);
+
+  auto* shadow = new QGraphicsDropShadowEffect(main_content);
+  shadow->setBlurRadius(20);
+  shadow->setColor(QColor(0, 0, 0, 60));
+  shadow->setOffset(0, 0);
+  main_content->setGraphicsEffect(shadow);  // takes ownership
+
+  QTimer::singleShot(0, main_content.data(), &CheckInKiosk::focus_input);
+  return true;
+}
+
+void BackgroundWindow::log_printer_settings() {
+  static const nlohmann::ordered_json kNoSection = nlohmann::ordered_json::object();
+  const auto section = config.find("printer");
+  const nlohmann::ordered_json& printer =
+      section != config.end() && section->is_object() ? *section : kNoSection;
+  printer_ip = printer.contains("ip") ? printer.at("ip") : nlohmann::ordered_json();
+  printer_port = printer.contains("port") ? printer.at("port") : nlohmann::ordered_json(kDefaultPrinterPort);
+  log::info(QStringLiteral("Printer settings - IP: %1, Port: %2").arg(printed(printer_ip), printed(printer_port)));
+}
+
+void BackgroundWindow::resizeEvent(QResizeEvent* event) {
+  if (QWidget* central = centralWidget()) {
+    central->setGeometry(rect());
+    if (background_label) background_label->setGeometry(central->rect());
+    if (enclosure_widget) {
+      const QPoint centre = central->rect().center();
+      enclosure_widget->move(centre.x() - enclosure_widget->width() / 2,
+                             centre.y() - enclosure_widget->height() / 2);
+    }
+  }
+  QMainWindow::resizeEvent(event);
+}
+
+void BackgroundWindow::keyPressEvent(QKeyEvent* event) {
+  if (main_content) KeyPressHandling::deliver(main_content, event);
+}
 
 }  // namespace kiosk
 
@@ -14,7 +255,8 @@ BackgroundWindow::~BackgroundWindow() = default;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   kiosk::BackgroundWindow window;
-  window.showMaximized();
+  if (window.startup_failed()) return 0;  // the failure has been logged and shown
+  window.show();
   return app.exec();
 }
 #endif
