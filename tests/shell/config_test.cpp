@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ using Json = nlohmann::ordered_json;
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // ctest runs the cases of one executable side by side, and they share its folder.
+    ASSERT_TRUE(exe_dir_lock_.lock());
     ASSERT_TRUE(work_.isValid() && data_home_.isValid());
     saved_cwd_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work_.path()));
@@ -83,6 +86,7 @@ class ConfigTest : public ::testing::Test {
   static constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 #endif
   const std::string key_ = fernet::generate_key();
+  QLockFile exe_dir_lock_{QDir(QCoreApplication::applicationDirPath()).filePath(".exe_dir.lock")};
   QTemporaryDir work_;
   QTemporaryDir data_home_;
   QString saved_cwd_;

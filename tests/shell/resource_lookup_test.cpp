@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ namespace {
 class ResourceLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // ctest runs the cases of one executable side by side, and they share its folder.
+    ASSERT_TRUE(exe_dir_lock_.lock());
     ASSERT_TRUE(work_.isValid() && data_home_.isValid());
     saved_cwd_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work_.path()));
@@ -55,6 +58,7 @@ class ResourceLookupTest : public ::testing::Test {
 #else
   static constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 #endif
+  QLockFile exe_dir_lock_{QDir(QCoreApplication::applicationDirPath()).filePath(".exe_dir.lock")};
   QTemporaryDir work_;
   QTemporaryDir data_home_;
   QString saved_cwd_;
