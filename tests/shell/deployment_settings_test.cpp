@@ -1,0 +1,122 @@
+#include "shell/data_directory.h"
+#include "shell/deployment_settings.h"
+#include "shell/list_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kiosk {
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+#endif
+constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY", "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD"};
+
+// A data directory of its own and none of the three variables set, whatever the caller's
+// environment holds; everything restored afterwards.
+class DeploymentSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data_home_.isValid());
+    saved_data_home_ = qgetenv(kDataHomeVariable);
+    qputenv(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()).toUtf8());
+    for (const char* name : kVariables) {
+      saved_ << qgetenv(name);
+      qunsetenv(name);
+    }
+  }
+  void TearDown() override {
+    qputenv(kDataHomeVariable, saved_data_home_);
+    for (int i = 0; i < 3; ++i) {
+      if (saved_[i].isEmpty()) {
+        qunsetenv(kVariables[i]);
+      } else {
+        qputenv(kVariables[i], saved_[i]);
+      }
+    }
+  }
+
+  static void write_ini(const QByteArray& text) {
+    ASSERT_TRUE(QDir().mkpath(data_directory()));
+    QFile file(QDir(data_directory()).filePath("deployment.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  }
+
+  QTemporaryDir data_home_;
+  QByteArray saved_data_home_;
+  QList<QByteArray> saved_;
+};
+
+TEST_F(DeploymentSettingsTest, NothingSetLeavesEveryValueEmpty) {
+  const DeploymentSettings settings = read_deployment_settings();
+  EXPECT_TRUE(settings.encryption_key.empty());
+  EXPECT_TRUE(settings.update_server_url.isEmpty());
+  EXPECT_TRUE(settings.update_password.isEmpty());
+}
+
+TEST_F(DeploymentSettingsTest, ReadsTheDeploymentSectionLiterally) {
+  write_ini("\xEF\xBB\xBF; written by store IT\r\n"
+            "[other]\r\n"
+            "encryption_key = not this one\r\n"
+            "[deployment]\r\n"
+            "Encryption_Key = a-key=\r\n"
+            "update_server_url: http://127.0.0.1:8080/\r\n"
+            "update_password = p,a\\ss\"word; not a comment\r\n");
+  const DeploymentSettings settings = read_deployment_settings();
+  EXPECT_EQ(settings.encryption_key, "a-key=");
+  EXPECT_EQ(settings.update_server_url, "http://127.0.0.1:8080/");
+  EXPECT_EQ(settings.update_password, "p,a\\ss\"word; not a comment");
+}
+
+TEST_F(DeploymentSettingsTest, EachEnvironmentVariableWinsOverTheFile) {
+  write_ini("[deployment]\nencryption_key = file-key\nupdate_server_url = http://file/\nupdate_password = file-pw\n");
+  qputenv("KIOSK_ENCRYPTION_KEY", "env-key");
+  qputenv("KIOSK_UPDATE_PASSWORD", "env-pw");
+  const DeploymentSettings settings = read_deployment_settings();
+  EXPECT_EQ(settings.encryption_key, "env-key");
+  EXPECT_EQ(settings.update_server_url, "http://file/");  // not in the environment: the file's
+  EXPECT_EQ(settings.update_password, "env-pw");
+}
+
+TEST(ListText, QuotesEachItemAndDoublesBackslashes) {
+  struct Case {
+    QStringList items;
+    QString want;
+  };
+  const Case cases[] = {
+      {{}, "[]"},
+      {{"version", "store_id"}, "['version', 'store_id']"},
+      {{"encrypted_config.json", "C:\\Kiosk\\encrypted_config.json"},
+       "['encrypted_config.json', 'C:\\\\Kiosk\\\\encrypted_config.json']"},
+      {{"\\\\server\\share"}, "['\\\\\\\\server\\\\share']"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want.toStdString());
+    EXPECT_EQ(list_text(c.items), c.want);
+  }
+}
+
+TEST(DataDirectory, FollowsTheDataHomeAndKeepsLogsApart) {
+  QTemporaryDir home;
+  const QByteArray saved = qgetenv(kDataHomeVariable);
+  qputenv(kDataHomeVariable, QDir::toNativeSeparators(home.path()).toUtf8());
+#ifdef Q_OS_WIN
+  EXPECT_EQ(data_directory(), QDir::toNativeSeparators(home.path() + "/Brindlow/Brindlow Drugs Kiosk"));
+#else
+  EXPECT_EQ(data_directory(), home.path() + "/Brindlow Drugs Kiosk");
+  qputenv(kDataHomeVariable, " ");  // blank: the default under the home directory
+  EXPECT_EQ(data_directory(), QDir::homePath() + "/.local/share/Brindlow Drugs Kiosk");
+#endif
+  qputenv(kDataHomeVariable, saved);
+  EXPECT_EQ(log_directory(), QDir::toNativeSeparators(QDir::homePath() + "/AppData/Local/Brindlow Drugs Kiosk/logs"));
+}
+
+}  // namespace
+}  // namespace kiosk
