@@ -1,0 +1,164 @@
+#include "connection_string.h"
+#include "events.h"
+#include "fault_table.h"
+#include "handles.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace kiosk::standin {
+
+namespace {
+
+std::atomic<int> next_connection_id{1};
+
+// Runs one statement without results; returns SQLite's code and sets `message`.
+int run(sqlite3* db, const char* sql, std::string& message) {
+  char* error = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  message = error != nullptr ? error : "";
+  sqlite3_free(error);
+  return rc;
+}
+
+}  // namespace
+
+Connection::Connection(Environment* env) : HandleBase(HandleTag::connection), environment(env) {}
+
+Connection::~Connection() { disconnect(); }
+
+void Connection::connect(const std::string& connection_string) {
+  if (connected()) throw DriverError("08002", 0, "Connection name in use");
+  ConnectionString parsed(connection_string);
+  LoginRequest request;
+  request.server = parsed.value("SERVER").value_or(parsed.value("ADDRESS").value_or(""));
+  request.database = parsed.value("DATABASE").value_or("master");
+  request.user = parsed.value("UID").value_or(parsed.value("USER ID").value_or(""));
+  request.password = parsed.value("PWD").value_or(parsed.value("PASSWORD").value_or(""));
+  request.login_timeout_seconds = login_timeout_seconds;
+  nlohmann::ordered_json event{{"event", "connect"},
+                               {"server", request.server},
+                               {"database", request.database},
+                               {"user", request.user}};
+  // A login over TLS costs about three round trips.
+  wait_round_trips(3);
+  try {
+    SqliteDatabase db = open_server_database(request);
+    if (auto fault = find_fault(db.get(), FaultPoint::connect, {})) {
+      use_up_fault(db.get(), fault->row_id);
+      throw DriverError({fault->record});
+    }
+    db_ = std::move(db);
+  } catch (const DriverError& error) {
+    event["event"] = "connect_failed";
+    event["sqlstate"] = error.records().front().sqlstate;
+    event["message"] = error.records().front().message;
+    record_event(std::move(event));
+    throw;
+  }
+  server_ = request.server;
+  database_ = request.database;
+  user_ = request.user;
+  connection_string_ = connection_string;
+  id_ = next_connection_id++;
+  autocommit_ = true;
+  in_transaction_ = false;
+  count_connection_opened();
+  event["connection"] = id_;
+  record_event(std::move(event));
+}
+
+void Connection::disconnect() {
+  if (!connected()) return;
+  statements_.clear();
+  if (in_transaction_) {
+    rollback_open_transaction();
+    record_event({{"event", "rollback"}, {"connection", id_}, {"reason", "disconnect"}});
+  }
+  db_.reset();
+  count_connection_closed();
+  record_event({{"event", "disconnect"}, {"connection", id_}, {"server", server_}, {"database", database_}});
+}
+
+void Connection::set_autocommit(bool on) {
+  if (on && !autocommit_ && in_transaction_) end_transaction(true);
+  autocommit_ = on;
+}
+
+void Connection::end_transaction(bool commit) {
+  if (!connected()) throw DriverError("08003", 0, "Connection not open");
+  wait_round_trips(1);
+  nlohmann::ordered_json event{{"event", commit ? "commit" : "rollback"}, {"connection", id_}};
+  if (commit) {
+    if (auto fault = find_fault(db(), FaultPoint::commit, {})) {
+      use_fault(fault->row_id);
+      event["sqlstate"] = fault->record.sqlstate;
+      record_event(std::move(event));
+      throw DriverError({fault->record});
+    }
+    if (in_transaction_) {
+      std::string message;
+      int rc = run(db(), "COMMIT", message);
+      if (rc != SQLITE_OK) {
+        DiagnosticRecord record = record_from_sqlite(rc, message);
+        event["sqlstate"] = record.sqlstate;
+        record_event(std::move(event));
+        throw DriverError({record});
+      }
+      in_transaction_ = false;
+      faults_in_transaction_.clear();
+    }
+  } else if (in_transaction_) {
+    rollback_open_transaction();
+  }
+  record_event(std::move(event));
+}
+
+void Connection::rollback_open_transaction() {
+  std::string message;
+  run(db(), "ROLLBACK", message);
+  in_transaction_ = false;
+  std::vector<std::int64_t> used = std::move(faults_in_transaction_);
+  faults_in_transaction_.clear();
+  for (std::int64_t row_id : used) use_up_fault(db(), row_id);
+}
+
+void Connection::use_fault(std::int64_t row_id) {
+  use_up_fault(db(), row_id);
+  if (in_transaction_) faults_in_transaction_.push_back(row_id);
+}
+
+void Connection::before_statement(StatementKind kind, const std::string& collapsed_text) {
+  if (auto fault = find_fault(db(), FaultPoint::statement, collapsed_text)) {
+    use_fault(fault->row_id);
+    throw DriverError({fault->record});
+  }
+  if (autocommit_ || in_transaction_ || kind == StatementKind::read) return;
+  // Writes and the UPDLOCK, HOLDLOCK read take the database's write lock until the
+  // transaction ends; a second connection waits here (SQLite's busy time-out) rather than fail,
+  // which serialises the check-in counter across connections and processes.
+  std::string message;
+  int rc = run(db(), "BEGIN IMMEDIATE", message);
+  if (rc != SQLITE_OK) throw DriverError({record_from_sqlite(rc, message)});
+  in_transaction_ = true;
+}
+
+void Connection::sync_transaction_state() {
+  if (in_transaction_ && sqlite3_get_autocommit(db()) != 0) {
+    in_transaction_ = false;
+    faults_in_transaction_.clear();
+  }
+}
+
+Statement* Connection::add_statement() {
+  statements_.push_back(std::make_unique<Statement>(this));
+  return statements_.back().get();
+}
+
+void Connection::remove_statement(Statement* statement) {
+  auto found = std::find_if(statements_.begin(), statements_.end(),
+                            [&](const std::unique_ptr<Statement>& s) { return s.get() == statement; });
+  if (found != statements_.end()) statements_.erase(found);
+}
+
+}  // namespace kiosk::standin

@@ -1,0 +1,55 @@
+#include "events.h"
+
+#include "sqlserver_values.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#define standin_getpid _getpid
+#else
+#include <unistd.h>
+#define standin_getpid getpid
+#endif
+
+namespace kiosk::standin {
+
+namespace {
+// Driver-wide state is inherent to an ODBC driver: the count spans all environments.
+std::atomic<int> open_connections{0};
+std::mutex events_mutex;
+}  // namespace
+
+int open_connection_count() { return open_connections.load(); }
+void count_connection_opened() { ++open_connections; }
+void count_connection_closed() { --open_connections; }
+
+void record_event(nlohmann::ordered_json event) {
+  const char* path = std::getenv("SQLSERVER_STANDIN_EVENTS");
+  if (path == nullptr || *path == '\0') return;
+  event["pid"] = static_cast<long long>(standin_getpid());
+  event["time"] = format_datetime(local_now());
+  event["open_connections"] = open_connection_count();
+  std::string line = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  std::lock_guard lock(events_mutex);
+  // One append per line, so that lines of several processes never interleave.
+  if (std::FILE* file = std::fopen(path, "ab")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+  }
+}
+
+void wait_round_trips(int round_trips) {
+  const char* text = std::getenv("SQLSERVER_STANDIN_LATENCY_MS");
+  if (text == nullptr || *text == '\0' || round_trips <= 0) return;
+  long milliseconds = std::strtol(text, nullptr, 10);
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds * round_trips));
+}
+
+}  // namespace kiosk::standin

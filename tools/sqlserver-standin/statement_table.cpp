@@ -1,0 +1,107 @@
+#include "statement_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace kiosk::standin {
+
+namespace {
+
+// Text columns compare under the default collation (ss_ci, ss_eqt); numeric columns convert a
+// text parameter with ss_int; date-time columns are normalised with ss_datetime before they
+// are compared, so that any stored form compares by its value.
+constexpr KnownStatement kStatements[] = {
+    // Patient lookups.
+    {"SELECT * FROM PATIENT WHERE PATIENTNO = ?",  //
+     "SELECT * FROM PATIENT WHERE PATIENTNO = ss_int(?1)", StatementKind::read},
+    {"SELECT * FROM PATIENT WHERE PATIENTNO = ? AND YEAR(DOB) = ?",
+     "SELECT * FROM PATIENT WHERE PATIENTNO = ss_int(?1) AND ss_year(DOB) = ss_int(?2)", StatementKind::read},
+    {"SELECT * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND (RIGHT(PHONE, 4) = ? OR "
+     "RIGHT(MOBILENO, 4) = ?)",
+     "SELECT * FROM PATIENT WHERE ss_date(DOB) = ss_date(?1) AND (ss_eqt(ss_right(PHONE, 4), ?2) OR "
+     "ss_eqt(ss_right(MOBILENO, 4), ?3))",
+     StatementKind::read},
+    {"SELECT * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND ADDRSTR LIKE ?",
+     "SELECT * FROM PATIENT WHERE ss_date(DOB) = ss_date(?1) AND ss_like(ADDRSTR, ?2)", StatementKind::read},
+    // Claims counts.
+    {"SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
+     "c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
+     "c.PATIENTNO = ?",
+     "SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
+     "c.STATUS = 'B' COLLATE ss_ci AND p.VerifStatus = 'V' COLLATE ss_ci AND PICKUPDATE IS NULL AND "
+     "ss_datetime(DATEF) > ss_datetime('2024-01-01 00:00:00:000') AND c.PATIENTNO = ss_int(?1)",
+     StatementKind::read},
+    {"SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' AND PATIENTNO = ?",
+     "SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' COLLATE ss_ci AND PATIENTNO = ss_int(?1)", StatementKind::read},
+    {"SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
+     "c.STATUS = 'B' AND p.VerifStatus != 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
+     "c.PATIENTNO = ?",
+     "SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
+     "c.STATUS = 'B' COLLATE ss_ci AND p.VerifStatus <> 'V' COLLATE ss_ci AND PICKUPDATE IS NULL AND "
+     "ss_datetime(DATEF) > ss_datetime('2024-01-01 00:00:00:000') AND c.PATIENTNO = ss_int(?1)",
+     StatementKind::read},
+    {"SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' AND DATEO > DATEADD(day, -30, GETDATE()) AND PATIENTNO = ?",
+     "SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' COLLATE ss_ci AND ss_datetime(DATEO) > ss_dateadd('day', -30, "
+     "ss_getdate()) AND PATIENTNO = ss_int(?1)",
+     StatementKind::read},
+    // New electronic prescriptions.
+    {"SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, GETDATE()) AND "
+     "PatDateOfBirth = ? AND PATLNAME = ?",
+     "SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED IS NULL AND ss_datetime(RECVDTTM) > ss_dateadd('day', -2, "
+     "ss_getdate()) AND ss_eqt(PatDateOfBirth, ?1) AND ss_eqt(PATLNAME, ?2)",
+     StatementKind::read},
+    {"SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, GETDATE()) AND "
+     "PatDateOfBirth = ? AND RIGHT(PatPhone, 4) = ?",
+     "SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED IS NULL AND ss_datetime(RECVDTTM) > ss_dateadd('day', -2, "
+     "ss_getdate()) AND ss_eqt(PatDateOfBirth, ?1) AND ss_eqt(ss_right(PatPhone, 4), ?2)",
+     StatementKind::read},
+    // The check-in record.
+    {"INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
+     "checkin_time, source, store_id, status, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
+     "checkin_time, source, store_id, status, reason) VALUES (ss_datetime(?1), ?2, ?3, ss_int(?4), ?5, ss_int(?6), "
+     "ss_datetime(?7), ?8, ?9, ?10, ?11)",
+     StatementKind::write},
+    // The check-in counter.
+    {"SELECT checkin_count FROM pt_checkin_meta WHERE store_id = ?",
+     "SELECT checkin_count FROM pt_checkin_meta WHERE ss_eqt(store_id, ?1)", StatementKind::read},
+    {"SELECT checkin_count FROM pt_checkin_meta WITH (UPDLOCK, HOLDLOCK) WHERE store_id = ?",
+     "SELECT checkin_count FROM pt_checkin_meta WHERE ss_eqt(store_id, ?1)", StatementKind::locking_read},
+    {"UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?",
+     "UPDATE pt_checkin_meta SET checkin_count = ss_int(?1) WHERE ss_eqt(store_id, ?2)", StatementKind::write},
+    {"INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)",
+     "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (ss_newid(), ?1, ss_int(?2))",
+     StatementKind::write},
+};
+
+}  // namespace
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pending_blank = false;
+  for (char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      pending_blank = !out.empty();
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out += c;
+  }
+  return out;
+}
+
+const KnownStatement* find_known_statement(std::string_view text) {
+  std::string collapsed = collapse_white_space(text);
+  auto found = std::find_if(std::begin(kStatements), std::end(kStatements),
+                            [&](const KnownStatement& s) { return collapsed == s.kiosk_text; });
+  return found == std::end(kStatements) ? nullptr : &*found;
+}
+
+int parameter_count(std::string_view kiosk_text) {
+  return static_cast<int>(std::count(kiosk_text.begin(), kiosk_text.end(), '?'));
+}
+
+}  // namespace kiosk::standin
