@@ -1,13 +1,98 @@
-// kiosk-config test-print: stands in until the receipt code is in place.
+// kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]: sends a sample receipt to a
+// printer through the kiosk's own receipt code (stream, barcode, connection), so store IT can check
+// a printer without a customer. Never falls back to the on-screen receipt.
+#include "checkin/code128_barcode.h"
+#include "checkin/printer_address.h"
+#include "checkin/printer_connection.h"
+#include "checkin/receipt_stream.h"
 #include "verbs.h"
 
+#include <QDateTime>
+#include <QGuiApplication>
+
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
 
 namespace kiosk::config_tool {
+namespace {
 
-int verb_test_print(const Arguments&) {
-  std::fputs("kiosk-config test-print: not available in this build\n", stderr);
-  return 1;
+constexpr const char* kUsage = "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]\n";
+
+int usage(const char* problem) {
+  std::fprintf(stderr, "kiosk-config test-print: %s\n%s", problem, kUsage);
+  return 2;
+}
+
+QString sample_text(const QString& ip, long long port, const std::optional<QString>& patient) {
+  QStringList lines = {
+      QStringLiteral("Printer test"),
+      QStringLiteral("Printer: ") + ip + QLatin1Char(':') + QString::number(port),
+      QStringLiteral("Sent: ") + QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
+  };
+  if (patient) lines << QStringLiteral("Patient number: ") + *patient;
+  lines << QStringLiteral("Reason: printer test");
+  return lines.join(QLatin1Char('\n'));  // like a receipt: no LF after the last line
+}
+
+}  // namespace
+
+int verb_test_print(const Arguments& args) {
+  std::optional<QString> ip;
+  std::optional<QString> port_text;
+  std::optional<QString> patient;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    std::optional<QString>* target = name == "--ip" ? &ip : name == "--port" ? &port_text
+                                     : name == "--patient"                  ? &patient
+                                                                            : nullptr;
+    if (target == nullptr) return usage(("unknown argument " + name).c_str());
+    if (i + 1 >= args.size()) return usage((name + " needs a value").c_str());
+    *target = QString::fromStdString(args[++i]);
+  }
+  if (!ip || !port_text) return usage("--ip and --port are required");
+
+  // The same port rules as the kiosk; what the kiosk would show on screen is a usage error here.
+  std::optional<long long> port;
+  try {
+    port = network_printer_port(*ip, *port_text);
+  } catch (const std::invalid_argument&) {
+    return usage("--port must be a whole number");
+  }
+  if (!port) return usage("--ip must name a printer and --port must not be 0 (no on-screen receipt here)");
+
+  // Drawing the barcode text needs a GUI application object; it never opens a window, so the
+  // offscreen platform serves when no display is set.
+  std::optional<QGuiApplication> application;
+  int argc = 1;
+  char program[] = "kiosk-config";
+  char* argv[] = {program, nullptr};
+  if (QCoreApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application.emplace(argc, argv);
+  }
+
+  std::optional<QImage> barcode;
+  if (patient) {
+    try {
+      // The kiosk's barcode data: the patient number followed by +'^'.
+      barcode = receipt_barcode_image(*patient + QStringLiteral("+'^'"));
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "Test print failed: cannot draw the barcode: %s\n", failure.what());
+      return 1;
+    }
+  }
+
+  const std::optional<QString> failure = send_to_printer(*ip, *port, receipt_stream(sample_text(*ip, *port, patient), barcode));
+  if (failure) {
+    std::fprintf(stderr, "Test print failed: %s\n", failure->toUtf8().constData());
+    return 1;
+  }
+  std::printf("Test receipt sent to %s:%lld%s\n", ip->toUtf8().constData(), *port,
+              barcode ? " with a barcode" : "");
+  std::fflush(stdout);
+  return 0;
 }
 
 }  // namespace kiosk::config_tool

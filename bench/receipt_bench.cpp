@@ -1,0 +1,58 @@
+// The receipt of a known patient: barcode rendering, the one-bit conversion and the ESC/POS stream,
+// for a 10-digit patient number. Runs from build/bin, where the lookup finds fonts/arial.ttf.
+#include "checkin/code128_barcode.h"
+#include "checkin/escpos_raster.h"
+#include "checkin/receipt_stream.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kData = QStringLiteral("1234567890+'^'");
+const QString kText = QStringLiteral(
+    "Customer checked in:\nAna Pena (1234567890)\nDate of Birth: 03/07/1961\nRX Information:\n"
+    "{'Ready for Pickup': 3, 'Billing': 0, 'Dispensing': 1, 'Filed Rx': 0}\nNo. of New RX: 2\n"
+    "Reason: kiosk checkin");
+
+void BM_WholeReceipt(benchmark::State& state) {
+  QImage image;
+  qsizetype bytes = 0;
+  for (auto _ : state) {
+    image = kiosk::receipt_barcode_image(kData);
+    const std::vector<QByteArray> writes = kiosk::receipt_stream(kText, image);
+    bytes = 0;
+    for (const QByteArray& write : writes) bytes += write.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["image_width_px"] = image.width();
+  state.counters["image_height_px"] = image.height();
+  state.counters["stream_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WholeReceipt)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_RenderBarcode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(kiosk::receipt_barcode_image(kData));
+}
+BENCHMARK(BM_RenderBarcode)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_DitherAndPack(benchmark::State& state) {
+  const QImage image = kiosk::receipt_barcode_image(kData);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kiosk::raster_bit_image_command(kiosk::dither_floyd_steinberg(image)));
+  }
+}
+BENCHMARK(BM_DitherAndPack)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);  // fonts need it; no window is opened
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,49 @@
+// CheckInProcessor's receipt operations: the network printer, the on-screen fall-back, and the
+// barcode they carry.
+#include "checkin/checkin_processor.h"
+
+#include "checkin/code128_barcode.h"
+#include "checkin/printer_address.h"
+#include "checkin/printer_connection.h"
+#include "checkin/receipt_stream.h"
+#include "checkin/virtual_printer_window.h"
+#include "shell/log.h"
+
+namespace kiosk {
+
+void CheckInProcessor::print_receipt(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
+                                     const std::optional<QImage>& barcode_image, const QString& printer_ip,
+                                     const QVariant& printer_port) {
+  log::info(QStringLiteral("Attempting to print receipt - Printer IP: ") + printer_ip + QStringLiteral(", Port: ") +
+            printer_port_log_text(printer_port));
+  // Throws for a port that is not a whole number: a settings fault, not a printer failure.
+  const std::optional<long long> port = network_printer_port(printer_ip, printer_port);
+  if (!port) {
+    use_virtual_printer(checkin_number, receipt_text, barcode_image);
+    return;
+  }
+
+  const std::optional<QString> failure = send_to_printer(printer_ip, *port, receipt_stream(receipt_text, barcode_image));
+  if (!failure) {
+    log::info("Receipt sent to printer successfully.");
+    return;
+  }
+  log::error(QStringLiteral("Failed to print receipt: ") + *failure);
+  show_error_message(translate(QStringLiteral("Printer connection failed. Falling back to virtual printer.")));
+  use_virtual_printer(checkin_number, receipt_text, barcode_image);
+}
+
+QImage CheckInProcessor::generate_code128_barcode(const QString& data) const { return receipt_barcode_image(data); }
+
+void CheckInProcessor::use_virtual_printer(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
+                                           const std::optional<QImage>& barcode_image) {
+  QString content = receipt_text + QStringLiteral("\n\nCheck-in Number: ") +
+                    (checkin_number ? QString::number(*checkin_number) : QStringLiteral("None"));
+  if (has_barcode(barcode_image)) content += QStringLiteral("\n[Barcode Image would be printed here]");
+  // No parent: the on-screen receipt is a window of its own at the default position.
+  VirtualPrinterWindow window(content);
+  window.exec();
+  log::info("Receipt displayed in virtual printer window.");
+}
+
+}  // namespace kiosk

@@ -1,0 +1,183 @@
+// The receipt barcode: scannable, drawn for a 203 dpi printer, and what it does with bad data.
+#include "checkin/code128_barcode.h"
+
+#include "support/receipt_font.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kiosk {
+namespace {
+
+constexpr double kDotsPerMm = kPrinterDpi / 25.4;
+
+bool dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+bool row_has_dark(const QImage& image, int y, int from_x = 0, int to_x = -1) {
+  if (to_x < 0) to_x = image.width();
+  for (int x = from_x; x < to_x; ++x) {
+    if (dark(image, x, y)) return true;
+  }
+  return false;
+}
+
+bool column_has_dark(const QImage& image, int x) {
+  for (int y = 0; y < image.height(); ++y) {
+    if (dark(image, x, y)) return true;
+  }
+  return false;
+}
+
+class Code128Barcode : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(testing::install_receipt_font()); }
+
+  // What zbarimg reads from the image, or the failure.
+  QString scan(const QImage& image, const QStringList& extra_options = {}) {
+    const QString path = dir_.filePath(QStringLiteral("barcode.png"));
+    if (!image.save(path)) return QStringLiteral("<cannot save>");
+    QProcess zbarimg;
+    zbarimg.start(QStringLiteral("/usr/bin/zbarimg"), QStringList{"--raw", "-q"} + extra_options + QStringList{path});
+    if (!zbarimg.waitForFinished(30000)) return QStringLiteral("<zbarimg did not finish>");
+    return QString::fromUtf8(zbarimg.readAllStandardOutput()).trimmed();
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(Code128Barcode, DecodesToExactlyTheDataAndFitsThePaper) {
+  if (!QFile::exists(QStringLiteral("/usr/bin/zbarimg"))) GTEST_SKIP() << "zbar-tools not installed";
+  for (const char* data : {"12345+'^'", "7+'^'", "123456789+'^'", "1234567890+'^'", "9999999999+'^'", "None+'^'"}) {
+    SCOPED_TRACE(data);
+    const QImage image = render_code128(QString::fromLatin1(data));
+    EXPECT_EQ(scan(image), QString::fromLatin1(data));
+    EXPECT_LE(image.width(), kPrintableDots);
+  }
+}
+
+TEST_F(Code128Barcode, PrinterImageIsTheRenderingInvertedInRgb) {
+  const QImage plain = render_code128(QStringLiteral("12345+'^'"));
+  const QImage printed = receipt_barcode_image(QStringLiteral("12345+'^'"));
+  ASSERT_EQ(printed.format(), QImage::Format_RGB888);
+  ASSERT_EQ(printed.size(), plain.size());
+  for (int y = 0; y < plain.height(); ++y) {
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb a = plain.pixel(x, y);
+      const QRgb b = printed.pixel(x, y);
+      ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
+      ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
+      ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
+    }
+  }
+  if (QFile::exists(QStringLiteral("/usr/bin/zbarimg"))) {
+    EXPECT_EQ(scan(printed, {"-Stest-inverted"}), QStringLiteral("12345+'^'"));
+  }
+}
+
+TEST_F(Code128Barcode, IsDrawnForTheReceiptPrinter) {
+  const QImage image = render_code128(QStringLiteral("1234567890+'^'"));
+  EXPECT_EQ(image.format(), QImage::Format_RGB888);
+  EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), kPrinterDpi);
+
+  // Only pure black and white: nothing for the dither to break up at the edges.
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      ASSERT_TRUE(grey == 0 || grey == 255) << x << "," << y << " is " << grey;
+    }
+  }
+
+  // The bars: the first row with ink. Their columns, and so the quiet zones beside them.
+  int bars_top = 0;
+  while (bars_top < image.height() && !row_has_dark(image, bars_top)) ++bars_top;
+  ASSERT_LT(bars_top, image.height());
+  int first_bar = 0;
+  while (!dark(image, first_bar, bars_top)) ++first_bar;
+  int last_bar = image.width() - 1;
+  while (!dark(image, last_bar, bars_top)) --last_bar;
+  const int quiet_zone = qRound(3 * kDotsPerMm);
+  EXPECT_GE(first_bar, quiet_zone);
+  EXPECT_GE(image.width() - 1 - last_bar, quiet_zone);
+  for (int x = 0; x < first_bar; ++x) ASSERT_FALSE(column_has_dark(image, x)) << "left quiet zone, x " << x;
+  for (int x = last_bar + 1; x < image.width(); ++x) ASSERT_FALSE(column_has_dark(image, x)) << "right, x " << x;
+
+  // Every bar is a whole number of 2-dot modules: the narrowest bar is exactly 2 dots.
+  int narrowest = image.width();
+  for (int x = first_bar; x <= last_bar;) {
+    const bool ink = dark(image, x, bars_top);
+    int run = 0;
+    while (x <= last_bar && dark(image, x, bars_top) == ink) ++x, ++run;
+    EXPECT_EQ(run % 2, 0) << "run ending at " << x;
+    narrowest = std::min(narrowest, run);
+  }
+  EXPECT_EQ(narrowest, 2);
+
+  // Bar height between 10 and 15 mm.
+  int bars_bottom = bars_top;
+  while (dark(image, first_bar, bars_bottom + 1)) ++bars_bottom;
+  const double bar_mm = (bars_bottom - bars_top + 1) / kDotsPerMm;
+  EXPECT_GE(bar_mm, 10.0);
+  EXPECT_LE(bar_mm, 15.0);
+
+  // The text: at least 5 mm below the bars, and as tall as 14 pt digits are at 203 dpi
+  // (Liberation Sans digits are 0.7 em: about 27 dots; at the screen's 96 dpi they would be 13).
+  int text_top = bars_bottom + 1;
+  while (text_top < image.height() && !row_has_dark(image, text_top)) ++text_top;
+  ASSERT_LT(text_top, image.height());
+  EXPECT_GE((text_top - bars_bottom - 1) / kDotsPerMm, 4.9);
+  // The height of the first glyph, the digit 1, read in its own columns (the apostrophes and
+  // the caret at the end reach higher than the digits).
+  int glyph_left = 0;
+  auto column_has_text = [&](int x) {
+    for (int y = text_top; y < image.height(); ++y) {
+      if (dark(image, x, y)) return true;
+    }
+    return false;
+  };
+  while (!column_has_text(glyph_left)) ++glyph_left;
+  int digit_top = image.height();
+  int digit_bottom = -1;
+  for (int y = text_top; y < image.height(); ++y) {
+    if (row_has_dark(image, y, glyph_left, glyph_left + 12)) {
+      digit_top = std::min(digit_top, y);
+      digit_bottom = y;
+    }
+  }
+  const int digit_height = digit_bottom - digit_top + 1;
+  EXPECT_GE(digit_height, 24);
+  EXPECT_LE(digit_height, 31);
+}
+
+TEST_F(Code128Barcode, RefusesDataCode128CannotCarry) {
+  struct Case {
+    const char* label;
+    QString data;
+  };
+  const Case cases[] = {
+      {"empty", QString()},
+      {"Chinese characters", QStringLiteral("患者12345")},
+      {"far too long", QString(400, QLatin1Char('7'))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_THROW(render_code128(c.data), BarcodeError);
+  }
+}
+
+TEST_F(Code128Barcode, CarriesLatinTextAndLongNumbers) {
+  // Whatever the number looks like (a decimal, letters, Latin-1 accents), the symbol is made.
+  for (const QString& data : {QStringLiteral("12345.00+'^'"), QStringLiteral("Peña-7+'^'"), QString(40, QLatin1Char('1'))}) {
+    SCOPED_TRACE(data.toStdString());
+    const QImage image = render_code128(data);
+    EXPECT_FALSE(image.isNull());
+    if (QFile::exists(QStringLiteral("/usr/bin/zbarimg")) && data.startsWith(QLatin1Char('1'))) {
+      EXPECT_EQ(scan(image), data);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiosk

@@ -1,0 +1,128 @@
+#include "support/capturing_printer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kiosk::testing {
+namespace {
+
+constexpr int kPollMs = 20;  // how soon the thread notices it is being stopped
+// Qt reads from the system in chunks of at most this, so "stop reading" stops close to the limit.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+const QByteArray kDoubleHeight("\x1D\x21\x01", 3);
+const QByteArray kNormalSize("\x1D\x21\x00", 3);
+const QByteArray kRasterHeader("\x1D\x76\x30\x00", 4);
+
+}  // namespace
+
+CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit)
+    : behaviour_(behaviour), byte_limit_(byte_limit) {
+  if (behaviour_ == Behaviour::Refuse) {
+    // A bound socket that never listens holds the port, so nobody else can take it, and the
+    // system answers every connection attempt with a reset.
+    refusing_socket_ = std::make_unique<QTcpSocket>();
+    if (refusing_socket_->bind(QHostAddress::LocalHost, 0)) port_ = refusing_socket_->localPort();
+    return;
+  }
+  quint16 port = 0;
+  bool started = false;
+  thread_.reset(QThread::create([this, &port, &started] {
+    QTcpServer server;
+    const bool listening = server.listen(QHostAddress::LocalHost, 0);
+    {
+      std::lock_guard lock(mutex_);
+      port = listening ? server.serverPort() : 0;
+      started = true;
+    }
+    changed_.notify_all();
+    if (!listening) return;
+    while (!stopping_) {
+      if (!server.waitForNewConnection(kPollMs)) continue;
+      std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+      if (socket) serve_connection(*socket);
+    }
+  }));
+  thread_->start();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return started; });
+  port_ = port;
+}
+
+CapturingPrinter::~CapturingPrinter() {
+  stopping_ = true;
+  if (thread_) thread_->wait();
+}
+
+void CapturingPrinter::serve_connection(QTcpSocket& socket) {
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(mutex_);
+    connections_.push_back({});
+    index = connections_.size() - 1;
+  }
+  changed_.notify_all();
+  socket.setReadBufferSize(kReadBufferBytes);
+  const bool limited = behaviour_ != Behaviour::Capture;
+  qint64 recorded = 0;
+  while (!stopping_) {
+    if (limited && recorded >= byte_limit_) {
+      if (behaviour_ == Behaviour::CloseAfter) {
+        socket.abort();
+        break;
+      }
+      QThread::msleep(kPollMs);  // StopReadingAfter: hold the connection without reading
+      continue;
+    }
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPollMs)) {
+      if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0) break;  // sender closed
+      continue;
+    }
+    qint64 wanted = socket.bytesAvailable();
+    if (limited) wanted = std::min(wanted, byte_limit_ - recorded);
+    const QByteArray chunk = socket.read(wanted);
+    recorded += chunk.size();
+    append(index, chunk, false);
+  }
+  append(index, QByteArray(), true);
+}
+
+void CapturingPrinter::append(std::size_t index, const QByteArray& bytes, bool finished) {
+  {
+    std::lock_guard lock(mutex_);
+    connections_[index].bytes += bytes;
+    connections_[index].finished = connections_[index].finished || finished;
+  }
+  changed_.notify_all();
+}
+
+bool CapturingPrinter::wait_for_connections(int count, int timeout_ms) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    return std::count_if(connections_.begin(), connections_.end(), [](const Connection& c) { return c.finished; }) >=
+           count;
+  });
+}
+
+std::vector<CapturingPrinter::Connection> CapturingPrinter::connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+std::optional<QString> CapturingPrinter::receipt_text(const QByteArray& stream) {
+  const qsizetype start = stream.indexOf(kDoubleHeight);
+  if (start < 0) return std::nullopt;
+  const qsizetype end = stream.indexOf(kNormalSize, start + kDoubleHeight.size());
+  if (end < 0) return std::nullopt;
+  return QString::fromUtf8(stream.mid(start + kDoubleHeight.size(), end - start - kDoubleHeight.size()));
+}
+
+bool CapturingPrinter::has_barcode(const QByteArray& stream) {
+  return stream.contains(QByteArrayLiteral("Scan Barcode:\n") + kRasterHeader);
+}
+
+}  // namespace kiosk::testing

@@ -1,0 +1,91 @@
+#pragma once
+// CapturingPrinter: a stand-in network receipt printer for tests. A TCP server on 127.0.0.1 at a
+// free port, running on a thread of its own, that records every byte each connection sends.
+//
+// It must not run on the test's thread: print_receipt (and so process_checkin and the kiosk's
+// flows) blocks the GUI thread in QTcpSocket::waitFor* calls while it sends, so a server that
+// needs the GUI thread's event loop would never read.
+//
+// Use:
+//   kiosk::testing::CapturingPrinter printer;                      // listening once constructed
+//   processor.print_receipt(7, text, barcode, printer.ip(), printer.port());
+//   ASSERT_TRUE(printer.wait_for_connections(1));                  // the receipt has fully arrived
+//   QByteArray stream = printer.connections().at(0).bytes;
+//   EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
+//
+// Behaviours (chosen at construction):
+//   Capture          accepts every connection and records it until the sender closes.
+//   Refuse           nothing listens: the port is held by a bound socket that never listens, so
+//                    every connection attempt is refused at once (no thread runs).
+//   CloseAfter       records the first `byte_limit` bytes of each connection, then closes it
+//                    (a sender with more to send sees the connection reset).
+//   StopReadingAfter records the first `byte_limit` bytes, then never reads again and keeps the
+//                    connection open until the printer is destroyed; a sender with more than the
+//                    system's buffers hold runs into its write time limit. That connection counts
+//                    as finished only at destruction, and later connections wait in the backlog.
+// Connections are served one at a time, in the order they arrive, as a real printer does.
+
+#include <QByteArray>
+#include <QString>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace kiosk::testing {
+
+class CapturingPrinter {
+ public:
+  enum class Behaviour { Capture, Refuse, CloseAfter, StopReadingAfter };
+
+  struct Connection {
+    QByteArray bytes;       // everything recorded, in arrival order
+    bool finished = false;  // the sender closed, or the printer closed it
+  };
+
+  // Listening (or refusing) once the constructor returns. `byte_limit` is used by CloseAfter and
+  // StopReadingAfter only.
+  explicit CapturingPrinter(Behaviour behaviour = Behaviour::Capture, qint64 byte_limit = 0);
+  ~CapturingPrinter();  // stops the thread and closes every socket
+  CapturingPrinter(const CapturingPrinter&) = delete;
+  CapturingPrinter& operator=(const CapturingPrinter&) = delete;
+
+  QString ip() const { return QStringLiteral("127.0.0.1"); }
+  quint16 port() const { return port_; }
+
+  // Blocks the calling thread (no event loop runs) until at least `count` connections have
+  // finished. False when the limit passes first.
+  bool wait_for_connections(int count, int timeout_ms = 10000) const;
+  // Every connection accepted so far, finished or not, in the order they arrived.
+  std::vector<Connection> connections() const;
+
+  // Helpers for reading a recorded ESC/POS receipt stream. The text between "double height on"
+  // (1D 21 01) and "normal size" (1D 21 00), decoded from UTF-8; nullopt when either is missing.
+  static std::optional<QString> receipt_text(const QByteArray& stream);
+  // True when the stream carries the "Scan Barcode:" label and a GS v 0 raster image.
+  static bool has_barcode(const QByteArray& stream);
+
+ private:
+  void serve();
+  void serve_connection(QTcpSocket& socket);
+  void append(std::size_t index, const QByteArray& bytes, bool finished);
+
+  const Behaviour behaviour_;
+  const qint64 byte_limit_;
+  quint16 port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::unique_ptr<QThread> thread_;
+  std::unique_ptr<QTcpSocket> refusing_socket_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Connection> connections_;
+};
+
+}  // namespace kiosk::testing
