@@ -29,8 +29,15 @@ QString data_directory() {
 }
 
 QString log_directory() {
+  QString home = QDir::homePath();
+#ifdef Q_OS_WIN
+  // The profile folder as the environment names it, as for LOCALAPPDATA above; Qt asks the
+  // user's token first, which ignores a private USERPROFILE.
+  const QString profile = qEnvironmentVariable("USERPROFILE").trimmed();
+  if (!profile.isEmpty()) home = profile;
+#endif
   return QDir::toNativeSeparators(
-      QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Local/%1/logs").arg(QString::fromLatin1(kAppName))));
+      QDir(home).filePath(QStringLiteral("AppData/Local/%1/logs").arg(QString::fromLatin1(kAppName))));
 }
 
 }  // namespace kiosk
