@@ -39,7 +39,7 @@ std::string decrypt_value(const std::string& encryption_key, const std::string& 
 // The record's `version` member unchanged (normally text), or "1.0" when absent.
 nlohmann::ordered_json get_version(const Config& config);
 
-// The pieces of the load, for tools that inspect a configuration without running the kiosk.
+// The pieces of the load, for tools that examine a configuration without running the kiosk.
 
 // The configuration's home: "encrypted_config.json" in the data directory (native separators).
 QString config_file_path();
