@@ -31,6 +31,8 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
     : QWidget(nullptr), config(config) {
   log::info("Initializing CheckInKiosk");
   setObjectName(QStringLiteral("KioskWidget"));
+  // A QWidget subclass paints a style-sheet background only when asked to.
+  setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(stylesheet);
 
   this->current_version = current_version;
@@ -141,10 +143,12 @@ void CheckInKiosk::restore_numpad_target() {
   if (main_input) setup_numpad(main_input);
 }
 
-void CheckInKiosk::target_destroyed() {
-  // The QPointer has already let go of the field; without this the home page's pad would stay
-  // dead until the next rebuild.
-  if (!current_focused_input && main_input) {
+void CheckInKiosk::target_destroyed(QObject* gone) {
+  // A widget announces its end before its QPointers let go of it, so compare with `gone`.
+  // Without this the home page's pad would stay dead until the next rebuild.
+  if (current_focused_input && current_focused_input.data() != gone) return;
+  current_focused_input = nullptr;
+  if (main_input && main_input.data() != gone) {
     current_focused_input = main_input;
     target_watch_ = connect(main_input, &QObject::destroyed, this, &CheckInKiosk::target_destroyed);
   }

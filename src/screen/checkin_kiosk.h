@@ -139,7 +139,7 @@ class CheckInKiosk : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void target_destroyed();
+  void target_destroyed(QObject* gone);
   void run_process_input();
   void load_translations();
   void create_home_page();

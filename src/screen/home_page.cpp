@@ -102,6 +102,8 @@ void CheckInKiosk::create_home_page() {
     button->setFont(get_font(10));
     button->setFixedSize(70, 30);
     const QString code = QString::fromLatin1(entry.code);
+    // Lets the style sheet mark the language in force.
+    button->setProperty("current", code == current_language);
     connect(button, &QPushButton::clicked, this, [this, code] { change_language(code); });
     language_buttons_layout->addWidget(button);
   }
@@ -137,6 +139,8 @@ void CheckInKiosk::create_home_page() {
   auto* button_layout = new QHBoxLayout();
   submit_button = new QPushButton(translate(QStringLiteral("Submit")), input_group);
   clear_button = new QPushButton(translate(QStringLiteral("Clear")), input_group);
+  // Not one of the fixed hooks, but the style sheet needs it to make Submit the one green key.
+  submit_button->setObjectName(QStringLiteral("SubmitButton"));
   for (QPushButton* button : {submit_button.data(), clear_button.data()}) {
     button->setFixedSize(150, 50);
     button->setFont(get_font(14, true));

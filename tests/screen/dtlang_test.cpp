@@ -1,0 +1,268 @@
+// The shipped DTLang.json against the program: every key the program passes to translate() is
+// in every language, with the same placeholders as its key; the key list below is checked
+// against the sources in both directions, so neither can drift from the other.
+#include "screen/translations.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kiosk {
+namespace {
+
+const char* const kLanguages[] = {"en", "sch", "tch", "es"};
+
+// Every key the program passes, as the kiosk's design lists them.
+const QStringList kKeys = {
+    "Language / 语言 / idioma:",
+    "Welcome to Brindlow Drugs {0}",
+    "Scan Barcode, Pickup Code, or Date Of Birth (MMDDYYYY)",
+    "Submit",
+    "Clear",
+    "Number Pad",
+    "Back",
+    "Space",
+    "Backspace",
+    "Invalid barcode format",
+    "The scanned barcode is for store {0} (ID: {1}), but you are currently at {2} (ID: {3}). Are you sure you want "
+    "to proceed with check-in at this location?",
+    "Store Mismatch",
+    "Error",
+    "Enter Birth Year",
+    "4-digit birth year",
+    "OK",
+    "Cancel",
+    "Invalid birth year. Please enter a 4-digit year.",
+    "Enter Phone Number",
+    "Last 4 digits of phone number",
+    "Invalid phone number. Please enter the last 4 digits.",
+    "New Customer?",
+    "Are you new to this pharmacy?",
+    "Yes",
+    "No",
+    "Enter Address Number",
+    "Number in street address",
+    "Customer not found. Please contact staff for assistance.",
+    "New Customer Information",
+    "First Name",
+    "Last Name",
+    "Phone Number",
+    "New customer registration cancelled.",
+    "Please enter both first and last name.",
+    "Please enter a valid 10-digit phone number.",
+    "Confirm Customer Information",
+    "Name",
+    "Date of Birth",
+    "Check-in cancelled. Please try again or contact staff.",
+    "Success",
+    "New customer checked in: {0} {1}",
+    "Customer checked in: {0} {1}",
+    "Error during check-in",
+    "An unexpected error occurred. Please try again.",
+    "Customer checked in",
+    "dobMonth",
+    "Printer connection failed. Falling back to virtual printer.",
+};
+
+QString source_root() {
+  const QString root = qEnvironmentVariable("KIOSK_SOURCE_DIR");
+  return root.isEmpty() ? QStringLiteral(KIOSK_SOURCE_DIR_FALLBACK) : root;
+}
+
+// The placeholders of a text, sorted, each once ("{1}" before "{0}" counts the same).
+QStringList placeholders(const QString& text) {
+  static const QRegularExpression placeholder(QStringLiteral(R"(\{\d+\})"));
+  QStringList found;
+  for (const auto& match : placeholder.globalMatch(text)) found << match.captured();
+  found.sort();
+  found.removeDuplicates();
+  return found;
+}
+
+// A C++ source text as the few tokens this check needs: identifiers, single punctuation
+// characters and string literals (adjacent literals joined, as the compiler joins them).
+// Comments, character literals and numbers are skipped; raw strings are read whole.
+struct Token {
+  enum Kind { Identifier, Punctuation, String } kind;
+  QString text;
+};
+
+std::vector<Token> tokenize(const QString& source) {
+  std::vector<Token> tokens;
+  const qsizetype n = source.size();
+  qsizetype i = 0;
+  auto add_string = [&tokens](const QString& text) {
+    if (!tokens.empty() && tokens.back().kind == Token::String) {
+      tokens.back().text += text;
+    } else {
+      tokens.push_back({Token::String, text});
+    }
+  };
+  while (i < n) {
+    const QChar c = source[i];
+    if (source.mid(i, 2) == QLatin1String("//")) {
+      while (i < n && source[i] != u'\n') ++i;
+    } else if (source.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else if (c == u'R' && i + 1 < n && source[i + 1] == u'"') {
+      const qsizetype open = source.indexOf(u'(', i + 2);
+      const QString close = u')' + source.mid(i + 2, open - i - 2) + u'"';
+      const qsizetype end = source.indexOf(close, open + 1);
+      add_string(source.mid(open + 1, end - open - 1));
+      i = end < 0 ? n : end + close.size();
+    } else if (c == u'"') {
+      QString text;
+      for (++i; i < n && source[i] != u'"'; ++i) {
+        if (source[i] == u'\\' && i + 1 < n) {
+          ++i;
+          text += source[i] == u'n' ? QChar(u'\n') : source[i];
+        } else {
+          text += source[i];
+        }
+      }
+      ++i;
+      add_string(text);
+    } else if (c == u'\'') {
+      for (++i; i < n && source[i] != u'\''; ++i) {
+        if (source[i] == u'\\') ++i;
+      }
+      ++i;
+    } else if (c.isLetter() || c == u'_') {
+      const qsizetype start = i;
+      while (i < n && (source[i].isLetterOrNumber() || source[i] == u'_')) ++i;
+      const QString word = source.mid(start, i - start);
+      // An encoding prefix belongs to the literal that follows it.
+      const bool prefix = (word == QLatin1String("u8") || word == QLatin1String("u") || word == QLatin1String("L") ||
+                           word == QLatin1String("u8R") || word == QLatin1String("uR")) &&
+                          i < n && source[i] == u'"';
+      if (prefix && word.endsWith(u'R')) {
+        --i;  // let the raw-string branch read it
+      } else if (!prefix) {
+        tokens.push_back({Token::Identifier, word});
+      }
+    } else if (c.isDigit()) {
+      while (i < n && (source[i].isLetterOrNumber() || source[i] == u'.' || source[i] == u'\'')) ++i;
+    } else if (c.isSpace()) {
+      ++i;
+    } else {
+      tokens.push_back({Token::Punctuation, QString(c)});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+QStringList string_literals(const QString& source) {
+  QStringList literals;
+  for (const Token& token : tokenize(source)) {
+    if (token.kind == Token::String) literals << token.text;
+  }
+  return literals;
+}
+
+// The string literals inside the parentheses of every translate(...) call.
+QStringList translated_literals(const QString& source) {
+  const std::vector<Token> tokens = tokenize(source);
+  QStringList keys;
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind != Token::Identifier || tokens[i].text != QLatin1String("translate") ||
+        tokens[i + 1].text != QLatin1String("(")) {
+      continue;
+    }
+    int depth = 0;
+    for (std::size_t j = i + 1; j < tokens.size(); ++j) {
+      const Token& token = tokens[j];
+      if (token.kind == Token::String) keys << token.text;
+      if (token.kind != Token::Punctuation) continue;
+      if (token.text == QLatin1String("(")) ++depth;
+      if (token.text == QLatin1String(")") && --depth == 0) break;
+    }
+  }
+  return keys;
+}
+
+struct Sources {
+  QSet<QString> literals;
+  QStringList translated;  // "key  (file)"
+};
+
+Sources read_sources() {
+  Sources sources;
+  QDirIterator files(source_root() + QStringLiteral("/src"), {"*.cpp", "*.h"}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const QString& literal : string_literals(text)) sources.literals.insert(literal);
+    for (const QString& key : translated_literals(text)) {
+      sources.translated << key + QStringLiteral("  (") + path + QStringLiteral(")");
+    }
+  }
+  return sources;
+}
+
+TEST(DtlangFile, HasEveryKeyInEveryLanguageWithItsPlaceholders) {
+  const Translations table = read_translations(source_root() + QStringLiteral("/resources/DTLang.json"));
+  ASSERT_EQ(table.size(), 4);
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(table.contains(language));
+    const auto& texts = table[language];
+    for (const QString& key : kKeys) {
+      SCOPED_TRACE(key.toStdString());
+      ASSERT_TRUE(texts.contains(key));
+      EXPECT_FALSE(texts[key].trimmed().isEmpty());
+      EXPECT_EQ(placeholders(texts[key]), placeholders(key));
+    }
+    QStringList extra;
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+      if (!kKeys.contains(it.key())) extra << it.key();
+    }
+    EXPECT_EQ(extra, QStringList{});
+    // Keys that share a keypad or a box are told apart by their texts.
+    for (const auto& [a, b] : {std::pair{"Back", "Clear"}, {"Space", "Backspace"}, {"Yes", "No"}, {"OK", "Cancel"}}) {
+      EXPECT_NE(texts[a], texts[b]) << a << " / " << b;
+    }
+  }
+  for (const QString& key : kKeys) {
+    EXPECT_EQ(table["en"][key], key == "dobMonth" ? QStringLiteral("Date of Birth") : key);
+  }
+}
+
+TEST(DtlangFile, KeyListMatchesTheSources) {
+  const Sources sources = read_sources();
+  ASSERT_FALSE(sources.translated.isEmpty());
+  for (const QString& where : sources.translated) {
+    const QString key = where.left(where.lastIndexOf(QStringLiteral("  (")));
+    EXPECT_TRUE(kKeys.contains(key)) << "translated but not in the list: " << where.toStdString();
+  }
+  for (const QString& key : kKeys) {
+    EXPECT_TRUE(sources.literals.contains(key)) << "listed but no longer in the sources: " << key.toStdString();
+  }
+}
+
+// The scanner above must see what it is meant to see.
+TEST(DtlangFile, SourceScannerFindsTranslatedLiterals) {
+  const QString source = QStringLiteral(
+      "a = translate(QStringLiteral(\"Submit\"));\n"
+      "b = kiosk.translate(flag ? QStringLiteral(\"Yes\") : QStringLiteral(\"No\"));\n"
+      "c = fill_placeholders(translate(QStringLiteral(\"Welcome to \"\n    \"{0}\")), {name});\n"
+      "d = translate(QString::fromUtf8(spec.title_key));\n"
+      "e = \"say \\\"hi\\\"\"; // translate(\"not code\")\n"
+      "f = R\"(raw \"quoted\" text)\"; g = '\"'; h = translate(QStringLiteral(\"Clear\"));\n");
+  EXPECT_EQ(translated_literals(source), (QStringList{"Submit", "Yes", "No", "Welcome to {0}", "Clear"}));
+  EXPECT_TRUE(string_literals(source).contains("say \"hi\""));
+  EXPECT_TRUE(string_literals(source).contains("raw \"quoted\" text"));
+}
+
+}  // namespace
+}  // namespace kiosk
