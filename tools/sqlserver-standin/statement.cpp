@@ -86,7 +86,11 @@ void Statement::prepare(std::string text) {
   }
 }
 
-int Statement::parameter_count() const { return known_ != nullptr ? standin::parameter_count(known_->kiosk_text) : 0; }
+int Statement::parameter_count() const {
+  // An unknown text still has its markers counted, so that it reaches execution and is refused
+  // there with SQL Server's syntax error rather than a parameter-count complaint.
+  return standin::parameter_count(known_ != nullptr ? std::string_view(known_->kiosk_text) : std::string_view(text_));
+}
 
 const std::vector<ColumnInfo>& Statement::columns() const {
   return cursor_open_ || prepared_ == nullptr ? result_.columns : prepared_columns_;
