@@ -2,7 +2,8 @@ include(GoogleTest)
 
 # kiosk_add_test(name SOURCES ... LIBS ...): one GoogleTest executable, discovered by ctest.
 # Every test runs under Qt's offscreen platform with its own temporary HOME, so no test
-# reads or writes the real user's data or log folders.
+# reads or writes the real user's data or log folders; the test main names the build and source
+# folders in KIOSK_BUILD_DIR and KIOSK_SOURCE_DIR.
 function(kiosk_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -11,6 +12,5 @@ function(kiosk_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIOSK_BUILD_DIR=${CMAKE_BINARY_DIR};KIOSK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

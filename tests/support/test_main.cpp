@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("KIOSK_BUILD_DIR")) qputenv("KIOSK_BUILD_DIR", KIOSK_TEST_MAIN_BUILD_DIR);
+  if (qEnvironmentVariableIsEmpty("KIOSK_SOURCE_DIR")) qputenv("KIOSK_SOURCE_DIR", KIOSK_TEST_MAIN_SOURCE_DIR);
   QTemporaryDir home;
   qputenv("HOME", QDir::toNativeSeparators(home.path()).toUtf8());
   qputenv("USERPROFILE", QDir::toNativeSeparators(home.path()).toUtf8());
