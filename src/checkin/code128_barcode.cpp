@@ -76,23 +76,24 @@ Symbol encode(const QString& data) {
   return result;
 }
 
-// The located "arial.ttf", registered with Qt's application font database the first time it is
-// asked for. Qt has no call that tells whether a file is already registered, and registering it
-// again adds a duplicate on every receipt, so the family it gave is remembered as a dynamic
-// property of the application object: registrations belong to the application, and the memo goes
-// with it. Nothing else is kept.
+// The text font: the "arial.ttf" that the resource lookup finds, registered with Qt's application
+// font database the first time a barcode is drawn. Qt cannot tell whether a file is registered
+// already, and registering it again would add a duplicate (and log the whole lookup) on every
+// receipt, so the family it gave is remembered as a dynamic property of the application object:
+// the registration belongs to the application, and the memo lives and dies with it. No state of
+// our own is kept anywhere else.
 QFont barcode_text_font() {
-  const QString path = load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts"));
   QCoreApplication* application = QCoreApplication::instance();
   if (application == nullptr) throw BarcodeError("Drawing the barcode text needs a QGuiApplication");
-  const QByteArray memo = "kiosk_registered_font:" + path.toUtf8();
-  QString family = application->property(memo.constData()).toString();
+  constexpr const char* kFamilyMemo = "kiosk_barcode_font_family";
+  QString family = application->property(kFamilyMemo).toString();
   if (family.isEmpty()) {
+    const QString path = load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts"));
     const int id = QFontDatabase::addApplicationFont(path);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (id < 0 || families.isEmpty()) throw BarcodeError("Cannot load the font " + path.toStdString());
     family = families.front();
-    application->setProperty(memo.constData(), family);
+    application->setProperty(kFamilyMemo, family);
   }
   QFont font(family);
   font.setPointSizeF(kFontPoints);

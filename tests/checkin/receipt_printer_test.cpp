@@ -186,6 +186,19 @@ TEST_F(ReceiptPrinter, RefusedConnectionShowsTheErrorBoxThenTheOnScreenReceipt) 
   EXPECT_FALSE(log_.contains(QStringLiteral("INFO - Receipt sent to printer successfully.")));
 }
 
+TEST_F(ReceiptPrinter, PrinterThatNeverAnswersRunsIntoTheConnectLimitAndFallsBack) {
+#ifndef Q_OS_LINUX
+  GTEST_SKIP() << "an unanswered connection attempt is made with Linux's backlog behaviour";
+#endif
+  CapturingPrinter printer(CapturingPrinter::Behaviour::NeverAnswer);
+  expect_on_screen_receipt();
+  processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), printer.port());
+  ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
+  EXPECT_EQ(events_[0], fallback_error());
+  EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Connecting timed out after 5000 ms")))
+      << log_.lines().join("\n").toStdString();
+}
+
 TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::CloseAfter, 1000);

@@ -29,6 +29,19 @@ CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit)
     if (refusing_socket_->bind(QHostAddress::LocalHost, 0)) port_ = refusing_socket_->localPort();
     return;
   }
+  if (behaviour_ == Behaviour::NeverAnswer) {
+    // The system completes the handshake of one connection for a backlog of 0 and then drops
+    // further attempts unanswered; the printer's own connection takes that one place.
+    silent_server_ = std::make_unique<QTcpServer>();
+    silent_server_->setListenBacklogSize(0);
+    if (!silent_server_->listen(QHostAddress::LocalHost, 0)) return;
+    silent_server_->pauseAccepting();
+    port_ = silent_server_->serverPort();
+    backlog_filler_ = std::make_unique<QTcpSocket>();
+    backlog_filler_->connectToHost(QHostAddress::LocalHost, port_);
+    backlog_filler_->waitForConnected(kPollMs * 50);
+    return;
+  }
   quint16 port = 0;
   bool started = false;
   thread_.reset(QThread::create([this, &port, &started] {

@@ -12,11 +12,16 @@
 //   ASSERT_TRUE(printer.wait_for_connections(1));                  // the receipt has fully arrived
 //   QByteArray stream = printer.connections().at(0).bytes;
 //   EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
+// A receipt with a barcode also needs the font: call testing::install_receipt_font()
+// (receipt_font.h) before the first one.
 //
 // Behaviours (chosen at construction):
 //   Capture          accepts every connection and records it until the sender closes.
 //   Refuse           nothing listens: the port is held by a bound socket that never listens, so
 //                    every connection attempt is refused at once (no thread runs).
+//   NeverAnswer      listens with a backlog of one that the printer fills itself and never
+//                    accepts, so a connection attempt gets no answer at all and runs into the
+//                    sender's connect time limit (Linux drops such attempts; no thread runs).
 //   CloseAfter       records the first `byte_limit` bytes of each connection, then closes it
 //                    (a sender with more to send sees the connection reset).
 //   StopReadingAfter records the first `byte_limit` bytes, then never reads again and keeps the
@@ -36,13 +41,14 @@
 #include <optional>
 #include <vector>
 
+class QTcpServer;
 class QThread;
 
 namespace kiosk::testing {
 
 class CapturingPrinter {
  public:
-  enum class Behaviour { Capture, Refuse, CloseAfter, StopReadingAfter };
+  enum class Behaviour { Capture, Refuse, NeverAnswer, CloseAfter, StopReadingAfter };
 
   struct Connection {
     QByteArray bytes;       // everything recorded, in arrival order
@@ -82,6 +88,8 @@ class CapturingPrinter {
   std::atomic<bool> stopping_{false};
   std::unique_ptr<QThread> thread_;
   std::unique_ptr<QTcpSocket> refusing_socket_;
+  std::unique_ptr<QTcpServer> silent_server_;
+  std::unique_ptr<QTcpSocket> backlog_filler_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
