@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -157,7 +158,10 @@ struct OdbcConnection::Handles {
   bool connected = false;
 
   ~Handles() {
-    if (connected) {
+    if (!connected) return;
+    // A driver may refuse to disconnect while a transaction is open (25000); uncommitted work is
+    // then rolled back explicitly and the disconnect tried again.
+    if (!SQL_SUCCEEDED(SQLDisconnect(connection.get()))) {
       SQLEndTran(SQL_HANDLE_DBC, connection.get(), SQL_ROLLBACK);
       SQLDisconnect(connection.get());
     }
@@ -327,22 +331,37 @@ std::vector<OdbcColumn> describe_columns(SQLHSTMT stmt) {
   return columns;
 }
 
-// Text of any length, read in pieces: a piece that did not fit ends with a terminator that
-// takes one code unit of the buffer.
+// Text of any length, read in pieces. A piece that did not fit ends with a terminator; a driver
+// may also stop a piece short of a split surrogate pair, so how much a piece really held is
+// learnt from the next call's count of what remains (or, when the driver cannot count, from the
+// terminator's position).
 DbValue get_text(SQLHSTMT stmt, SQLUSMALLINT column) {
   SQLWCHAR piece[1024];
   constexpr SQLLEN kPieceBytes = sizeof(piece);
+  constexpr qsizetype kPieceUnits = static_cast<qsizetype>(std::size(piece)) - 1;
   QString text;
+  qsizetype provisional_units = 0;  // taken from the last truncated piece, to be confirmed
+  SQLLEN remaining_before = SQL_NO_TOTAL;
   for (;;) {
     SQLLEN indicator = 0;
     SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, piece, kPieceBytes, &indicator);
     if (rc == SQL_NO_DATA) break;
     check(rc, SQL_HANDLE_STMT, stmt, "SQLGetData");
     if (indicator == SQL_NULL_DATA) return DbMissing{};
+    if (remaining_before != SQL_NO_TOTAL && indicator != SQL_NO_TOTAL) {
+      const qsizetype held = static_cast<qsizetype>((remaining_before - indicator) / 2);
+      if (held >= 0 && held < provisional_units) text.chop(provisional_units - held);
+    }
     const bool truncated = indicator == SQL_NO_TOTAL || indicator >= kPieceBytes;
-    const SQLLEN bytes = truncated ? kPieceBytes - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : indicator;
-    text.append(from_sqlwchar(piece, static_cast<qsizetype>(bytes / static_cast<SQLLEN>(sizeof(SQLWCHAR)))));
-    if (!truncated) break;
+    if (!truncated) {
+      text.append(from_sqlwchar(piece, static_cast<qsizetype>(indicator / 2)));
+      break;
+    }
+    qsizetype units = kPieceUnits;
+    if (indicator == SQL_NO_TOTAL) units = std::find(piece, piece + kPieceUnits, SQLWCHAR{0}) - piece;
+    text.append(from_sqlwchar(piece, units));
+    provisional_units = units;
+    remaining_before = indicator;
   }
   return text;
 }

@@ -51,8 +51,8 @@ class OdbcConnection {
  public:
   // Connects with a full connection string; autocommit is switched off. Throws OdbcError.
   static std::unique_ptr<OdbcConnection> connect(const QString& connection_string);
-  // Rolls back whatever was not committed, then disconnects: ODBC refuses to disconnect while a
-  // transaction is open, and the kiosk's rule is that uncommitted work is discarded.
+  // Disconnects; whatever was not committed is discarded (rolled back explicitly when the driver
+  // refuses to disconnect with a transaction open).
   ~OdbcConnection();
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;

@@ -33,6 +33,13 @@ TEST(ConnectionStringValue, BracesOnlyWhatWouldChangeTheString) {
   }
 }
 
+TEST(ConnectionString, StartupFormNamesTheOlderDriver) {
+  const ConnectionSettings settings{QStringLiteral("db01"), QStringLiteral("checkins"), QStringLiteral("kiosk"),
+                                    QStringLiteral("a;b")};
+  EXPECT_EQ(connection_string(QLatin1String(kStartupDriver), settings),
+            "DRIVER={SQL Server};SERVER=db01;DATABASE=checkins;UID=kiosk;PWD={a;b}");
+}
+
 class ProcessorConnectionString : public ::testing::Test {
  protected:
   CheckInProcessor processor_for(const nlohmann::ordered_json& config) {
