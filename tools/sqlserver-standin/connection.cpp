@@ -1,4 +1,5 @@
 #include "connection_string.h"
+#include "database_pool.h"
 #include "events.h"
 #include "fault_table.h"
 #include "handles.h"
@@ -43,9 +44,10 @@ void Connection::connect(const std::string& connection_string) {
   // A login over TLS costs about three round trips.
   wait_round_trips(3);
   try {
-    SqliteDatabase db = open_server_database(request);
+    SqliteDatabase db = open_server_database(request, path_);
     if (auto fault = find_fault(db.get(), FaultPoint::connect, {})) {
       use_up_fault(db.get(), fault->row_id);
+      return_pooled_database(path_, std::move(db));
       throw DriverError({fault->record});
     }
     db_ = std::move(db);
@@ -75,6 +77,7 @@ void Connection::disconnect() {
     rollback_open_transaction();
     record_event({{"event", "rollback"}, {"connection", id_}, {"reason", "disconnect"}});
   }
+  return_pooled_database(path_, std::move(db_));
   db_.reset();
   count_connection_closed();
   record_event({{"event", "disconnect"}, {"connection", id_}, {"server", server_}, {"database", database_}});

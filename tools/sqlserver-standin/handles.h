@@ -78,6 +78,7 @@ class Connection : public HandleBase {
   void rollback_open_transaction();
 
   SqliteDatabase db_;
+  std::string path_;  // the database file
   bool autocommit_ = true;
   bool in_transaction_ = false;
   // Faults used up inside the open transaction; a rollback would restore them, so they are

@@ -1,5 +1,6 @@
 #include "server_folder.h"
 
+#include "database_pool.h"
 #include "diagnostics.h"
 #include "sql_functions.h"
 
@@ -42,7 +43,7 @@ bool safe_name(const std::string& name) {
 
 }  // namespace
 
-SqliteDatabase open_server_database(const LoginRequest& request) {
+SqliteDatabase open_server_database(const LoginRequest& request, std::string& path) {
   const char* root_text = std::getenv("SQLSERVER_STANDIN_ROOT");
   if (root_text == nullptr || *root_text == '\0' || !safe_name(request.server)) unreachable_server();
   fs::path server_folder = fs::path(root_text) / request.server;
@@ -71,26 +72,38 @@ SqliteDatabase open_server_database(const LoginRequest& request) {
                        {"28000", 18456, login_failed}});
   }
 
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(database_file.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  SqliteDatabase db(raw);
-  if (rc != SQLITE_OK) {
-    throw DriverError("08001", 0, "Cannot open the database file: " + std::string(sqlite3_errmsg(raw)));
+  path = database_file.string();
+  SqliteDatabase db = take_pooled_database(path);
+  if (!db) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db.reset(raw);
+    if (rc != SQLITE_OK) {
+      throw DriverError("08001", 0, "Cannot open the database file: " + std::string(sqlite3_errmsg(raw)));
+    }
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (register_sqlserver_functions(db.get()) != SQLITE_OK) {
+      throw DriverError("HY000", 0, "Cannot register the SQL Server functions: " + std::string(sqlite3_errmsg(raw)));
+    }
   }
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (register_sqlserver_functions(db.get()) != SQLITE_OK) {
-    throw DriverError("HY000", 0, "Cannot register the SQL Server functions: " + std::string(sqlite3_errmsg(raw)));
-  }
+  int rc = SQLITE_OK;
 
   sqlite3_stmt* check = nullptr;
   rc = sqlite3_prepare_v2(db.get(), "SELECT 1 FROM _standin_logins WHERE user_name = ?1 COLLATE NOCASE AND password = ?2",
                           -1, &check, nullptr);
-  if (rc != SQLITE_OK) throw DriverError("28000", 18456, login_failed);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(check);
+    throw DriverError("28000", 18456, login_failed);
+  }
   sqlite3_bind_text(check, 1, request.user.c_str(), static_cast<int>(request.user.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(check, 2, request.password.c_str(), static_cast<int>(request.password.size()), SQLITE_TRANSIENT);
   rc = sqlite3_step(check);
   sqlite3_finalize(check);
-  if (rc != SQLITE_ROW) throw DriverError("28000", 18456, login_failed);
+  if (rc != SQLITE_ROW) {
+    // A refused login leaves a healthy connection behind: keep it for the next attempt.
+    return_pooled_database(path, std::move(db));
+    throw DriverError("28000", 18456, login_failed);
+  }
   return db;
 }
 

@@ -29,7 +29,8 @@ struct LoginRequest {
 //     it exceeds the login time-out: HYT00 "Login timeout expired" after the time-out)
 //   no such database file: 42000, native 4060, then 28000 native 18456
 //   user and password not in _standin_logins: 28000, native 18456
-// The connection has the SQL Server functions registered and a busy time-out. Throws DriverError.
-SqliteDatabase open_server_database(const LoginRequest& request);
+// The connection has the SQL Server functions registered and a busy time-out; it may come from
+// the pool of idle connections. `path` receives the database file's path. Throws DriverError.
+SqliteDatabase open_server_database(const LoginRequest& request, std::string& path);
 
 }  // namespace kiosk::standin
