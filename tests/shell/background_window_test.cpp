@@ -4,15 +4,25 @@
 // own log file.
 #include "shell/background_window.h"
 
+#include "screen/checkin_kiosk.h"
 #include "shell/fernet.h"
 #include "shell/log_format.h"
 #include "support/http_test_server.h"
 #include "support/modal_answerer.h"
+#include "support/standin_server.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QVBoxLayout>
+#include <QToolBar>
+#include <QTimer>
+#include <QStatusBar>
+#include <QLineEdit>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
@@ -39,10 +49,12 @@ struct SeenBox {
   bool parent_is_main_window = false;
 };
 
+const char* const kUnknownServer = "no-such-server";
+
 // A deployment in temporary folders: HOME (the log folder lives under it), the data directory,
-// and the working directory that holds the configuration and every resource file. The test
-// executable's own folder holds none of them. While alive it is the process's environment and
-// working directory.
+// the working directory that holds the configuration and every resource file, and the stand-in
+// servers of both databases. The test executable's own folder holds none of them. While alive it
+// is the process's environment and working directory; one at a time.
 class Deployment {
  public:
   Deployment() {
@@ -55,9 +67,6 @@ class Deployment {
     qputenv("KIOSK_ENCRYPTION_KEY", QByteArray::fromStdString(key));
     qunsetenv("KIOSK_UPDATE_SERVER_URL");
     qunsetenv("KIOSK_UPDATE_PASSWORD");
-    // No ODBC driver registered: both start-up connections fail until a test registers one.
-    EXPECT_TRUE(QDir(root_.path()).mkpath("odbc"));
-    qputenv("ODBCSYSINI", QDir::toNativeSeparators(path("odbc")).toUtf8());
     previous_directory_ = QDir::currentPath();
     QDir::setCurrent(path("work"));
 
@@ -128,12 +137,17 @@ class Deployment {
     return lines;
   }
 
+  // Both databases answer; a test breaks one by pointing its section at `kUnknownServer`.
+  testing::StandinServer databases;
+  testing::StandinDatabase store_database = databases.add_store_database();
+  testing::StandinDatabase checkin_database = databases.add_checkin_database();
+
   std::string key = fernet::generate_key();
   json config = json{
       {"version", "1.0"},
       {"store_id", "1"},
-      {"stores", {{"1", section("store", "Main Street Test")}}},
-      {"checkin", section("checkin")},
+      {"stores", {{"1", with_name(databases.config_section(store_database), "Main Street Test")}}},
+      {"checkin", databases.config_section(checkin_database)},
       {"dialpad", {{"api_key", "test-only"}, {"from_number", "0"}, {"user_id", "0"}, {"sender_group_id", "0"}}},
       {"default_language", "en"},
       {"client_timezone", "America/New_York"},
@@ -141,10 +155,9 @@ class Deployment {
   };
 
  private:
-  static json section(const char* database, const char* store_name = nullptr) {
-    json entry{{"host", "127.0.0.1"}, {"database", database}, {"user", "kiosk"}, {"password", "test-only"}};
-    if (store_name != nullptr) entry["store"] = store_name;
-    return entry;
+  static json with_name(json section, const char* store_name) {
+    section["store"] = store_name;
+    return section;
   }
 
   QTemporaryDir root_;
@@ -291,54 +304,236 @@ TEST(Startup, AMissingTranslationFileEndsTheSearchBeforeTheLaterFiles) {
   EXPECT_FALSE(window.isVisible());
 }
 
-// The steps before the database check run in their order (resource lines, style sheet, update
-// check with its question, "Initializing CheckInKiosk"); both connections are tried even when
-// the first fails; then the database box ends start-up.
-TEST(Startup, TheDatabaseCheckComesLastTriesBothAndStops) {
-  Deployment deployment;
-  deployment.write_config();
-  testing::HttpTestServer update_server;
-  update_server.answer(QStringLiteral("/latest-version/Kiosk"), {200, R"({"version": "1.1"})"});
-  qputenv("KIOSK_UPDATE_SERVER_URL", update_server.base_url().toUtf8());
-  ModalAnswerer answerer;
-  answerer.expect(QStringLiteral("Update Available"), ModalAnswerer::click_button(QStringLiteral("No")));
-  SeenBox seen;
-  answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
-
-  BackgroundWindow window;
-
-  EXPECT_TRUE(answerer.all_used());
-  EXPECT_EQ(answerer.seen_titles(), (QStringList{"Update Available", "Database Connection Error"}));
-  EXPECT_EQ(seen.text, QStringLiteral("Failed to connect to one or more databases. Please contact support."));
-  EXPECT_TRUE(window.startup_failed());
-  EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(window.centralWidget(), nullptr);
-  EXPECT_EQ(window.styleSheet(), QStringLiteral("QWidget { color: #102A33; }\n"));
-
-  const QString work = QDir::toNativeSeparators(deployment.path("work"));
-  const QString style = QDir::toNativeSeparators(deployment.path("work/style.qss"));
-  const QStringList expected_in_order = {
-      "INFO - Current working directory: " + work,
-      "INFO - bg_image_path: " + QDir::toNativeSeparators(deployment.path("work/img/bg.jpg")),
-      "INFO - logo_image_path: " + QDir::toNativeSeparators(deployment.path("work/img/logo.png")),
-      "INFO - Stylesheet loaded successfully from " + style,
-      "INFO - New version available: 1.1",
-      "INFO - Initializing CheckInKiosk",
-      "ERROR - Check-in database connection error: ",
-      "ERROR - Store database connection error: ",
-      "ERROR - Failed to establish one or more database connections. Check your configuration.",
-  };
-  const QStringList lines = deployment.logged();
-  qsizetype at = 0;
-  for (const QString& wanted : expected_in_order) {
-    while (at < lines.size() && !lines[at].startsWith(wanted)) ++at;
-    EXPECT_LT(at, lines.size()) << "missing or out of order: " << wanted.toStdString() << "\n"
-                                << lines.join("\n").toStdString();
+// Index of the first line at or after `from` that starts with `prefix`, or -1.
+qsizetype find_from(const QStringList& lines, const QString& prefix, qsizetype from) {
+  for (qsizetype i = from; i < lines.size(); ++i) {
+    if (lines[i].startsWith(prefix)) return i;
   }
-  EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 1);
+  return -1;
 }
 
-TEST(Startup, AStyleSheetThatCannotBeReadIsLoggedAndStartUpGoesOn) {
+// `prefixes` appear in this order (other lines may come between them).
+void expect_in_order(const QStringList& lines, const QStringList& prefixes) {
+  qsizetype at = 0;
+  for (const QString& prefix : prefixes) {
+    const qsizetype found = find_from(lines, prefix, at);
+    EXPECT_GE(found, 0) << "missing or out of order: " << prefix.toStdString() << "\n" << lines.join("\n").toStdString();
+    if (found < 0) return;
+    at = found + 1;
+  }
+}
+
+// A complete start-up: the log lines in the order of the start-up sequence, the window tree
+// exactly as laid down, the screen given what it needs, the connections open until the window
+// goes, and the window shown maximized.
+TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
+  Deployment deployment;
+  deployment.write_config();
+  ModalAnswerer answerer;  // no box at all is expected
+
+  std::optional<BackgroundWindow> window;
+  window.emplace();
+
+  ASSERT_FALSE(window->startup_failed());
+  EXPECT_TRUE(answerer.seen_titles().isEmpty()) << answerer.seen_titles().join(", ").toStdString();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
+  EXPECT_FALSE(window->windowState().testFlag(Qt::WindowFullScreen));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Check-In Kiosk"));
+  EXPECT_EQ(window->styleSheet(), QStringLiteral("QWidget { color: #102A33; }\n"));
+  EXPECT_EQ(window->menuWidget(), nullptr);
+  EXPECT_EQ(window->findChild<QStatusBar*>(), nullptr);
+  EXPECT_EQ(window->findChild<QToolBar*>(), nullptr);
+
+  QWidget* central = window->centralWidget();
+  ASSERT_NE(central, nullptr);
+  EXPECT_STREQ(central->metaObject()->className(), "QWidget");
+  auto* central_layout = qobject_cast<QVBoxLayout*>(central->layout());
+  ASSERT_NE(central_layout, nullptr);
+  EXPECT_EQ(central_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+  ASSERT_EQ(central_layout->count(), 2);
+
+  QLabel* background = window->background_label;
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(central_layout->itemAt(0)->widget(), background);
+  EXPECT_TRUE(background->hasScaledContents());
+  EXPECT_FALSE(background->pixmap().isNull());
+
+  QWidget* enclosure = window->enclosure_widget;
+  ASSERT_NE(enclosure, nullptr);
+  EXPECT_EQ(central_layout->itemAt(1)->widget(), enclosure);
+  EXPECT_EQ(central_layout->itemAt(1)->alignment(), Qt::AlignCenter);
+  EXPECT_EQ(enclosure->parentWidget(), central);
+  EXPECT_EQ(enclosure->objectName(), QStringLiteral("EnclosureWidget"));
+  EXPECT_EQ(enclosure->styleSheet(), QStringLiteral("background-color: rgba(255, 255, 255, 180);"));
+  EXPECT_EQ(enclosure->minimumSize(), QSize(1350, 900));
+  EXPECT_EQ(enclosure->maximumSize(), QSize(1350, 900));
+  auto* enclosure_layout = qobject_cast<QVBoxLayout*>(enclosure->layout());
+  ASSERT_NE(enclosure_layout, nullptr);
+  QWidget plain_parent;
+  QWidget plain_child(&plain_parent);
+  EXPECT_EQ(enclosure_layout->contentsMargins(), QVBoxLayout(&plain_child).contentsMargins());  // the toolkit's own
+  ASSERT_EQ(enclosure_layout->count(), 1);
+
+  CheckInKiosk* screen = window->main_content;
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(enclosure_layout->itemAt(0)->widget(), screen);
+  EXPECT_EQ(screen->parentWidget(), enclosure);
+  EXPECT_EQ(screen->objectName(), QStringLiteral("KioskWidget"));
+  EXPECT_EQ(screen->minimumSize(), QSize(1300, 800));
+  EXPECT_EQ(screen->maximumSize(), QSize(1300, 800));
+  auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(screen->graphicsEffect());
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->blurRadius(), 20);
+  EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 60));
+  EXPECT_EQ(shadow->offset(), QPointF(0, 0));
+
+  // What the screen was given.
+  EXPECT_EQ(screen->styleSheet(), window->styleSheet());
+  EXPECT_EQ(screen->checkin_db_conn, window->checkin_db_conn.get());
+  EXPECT_EQ(screen->store_db_conn, window->store_db_conn.get());
+  EXPECT_NE(screen->checkin_db_conn, nullptr);
+  EXPECT_NE(screen->store_db_conn, nullptr);
+  EXPECT_EQ(screen->current_version, QStringLiteral("1.0"));
+  EXPECT_EQ(screen->dtlang_json_path, QDir::toNativeSeparators(deployment.path("work/DTLang.json")));
+  EXPECT_EQ(screen->bg_image_path, QDir::toNativeSeparators(deployment.path("work/img/bg.jpg")));
+  EXPECT_EQ(screen->logo_image_path, QDir::toNativeSeparators(deployment.path("work/img/logo.png")));
+  EXPECT_EQ(screen->arial_font_path, QDir::toNativeSeparators(deployment.path("work/fonts/arial.ttf")));
+
+  const QStringList lines = deployment.logged();
+  expect_in_order(lines, {
+                             "INFO - Logging initialized. Log file: ",
+                             "INFO - Copied config from encrypted_config.json to ",
+                             "INFO - Loaded configuration keys: ['version', 'store_id', ",
+                             "DEBUG - Checking for file: ",
+                             "INFO - File found: " + QDir::toNativeSeparators(deployment.path("work/fonts/arial.ttf")),
+                             "INFO - Current working directory: " + QDir::toNativeSeparators(deployment.path("work")),
+                             "INFO - bg_image_path: ",
+                             "INFO - logo_image_path: ",
+                             "INFO - Stylesheet loaded successfully from " +
+                                 QDir::toNativeSeparators(deployment.path("work/style.qss")),
+                             "ERROR - Error checking for updates: ",
+                             "INFO - Initializing CheckInKiosk",
+                             "INFO - Check-in database connection successful",
+                             "INFO - Store database connection successful",
+                             "INFO - Initializing CheckInKiosk",
+                             "INFO - Printer settings - IP: virtual, Port: 0",
+                         });
+  EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 2);
+  EXPECT_EQ(lines.last(), QStringLiteral("INFO - Printer settings - IP: virtual, Port: 0"));
+
+  // The two start-up connections stay open, unused, for the window's life, and close with it.
+  EXPECT_EQ(deployment.databases.open_connections(), 2);
+  EXPECT_TRUE(deployment.databases.events("execute").empty());
+  window.reset();
+  EXPECT_EQ(deployment.databases.open_connections(), 0);
+}
+
+// The enclosure stays centred as QRect::center() puts the centre, keeps its size, and the
+// background covers the whole window.
+TEST(Startup, TheEnclosureStaysCentredOnEveryResize) {
+  Deployment deployment;
+  deployment.write_config();
+  BackgroundWindow window;
+  ASSERT_FALSE(window.startup_failed());
+  window.showNormal();
+
+  struct Case {
+    QSize area;
+    QPoint enclosure_at;
+    bool below_minimum;  // smaller than the layouts allow
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {284, 89}, false},
+      {{1921, 1081}, {285, 90}, false},
+      {{2560, 1440}, {604, 269}, false},
+      {{1350, 900}, {-1, -1}, true},
+      {{1000, 700}, {-176, -101}, true},  // smaller than the enclosure: cut off on every side
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.area.width()).arg(c.area.height()).toStdString());
+    if (c.below_minimum) {
+      // As a screen smaller than the layouts' minimum would force it on the window.
+      window.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+      window.setMinimumSize(0, 0);
+    }
+    window.resize(c.area);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.size(), c.area);
+    EXPECT_EQ(window.centralWidget()->geometry(), QRect(QPoint(0, 0), c.area));
+    EXPECT_EQ(window.background_label->geometry(), QRect(QPoint(0, 0), c.area));
+    EXPECT_EQ(window.enclosure_widget->pos(), c.enclosure_at);
+    EXPECT_EQ(window.enclosure_widget->size(), QSize(1350, 900));
+    EXPECT_EQ(window.main_content->size(), QSize(1300, 800));
+  }
+}
+
+TEST(Startup, AKeyTheWindowGetsGoesToTheScreenAndNoFurther) {
+  Deployment deployment;
+  deployment.write_config();
+  BackgroundWindow window;
+  ASSERT_FALSE(window.startup_failed());
+  window.main_content->main_input->setText(QStringLiteral("12"));
+
+  // Delivered to the main window itself, as a key that no widget inside took. The screen's
+  // handling ignores it; it must not come back up to the window (that would never end).
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+  QCoreApplication::sendEvent(&window, &press);
+
+  EXPECT_FALSE(press.isAccepted());
+  EXPECT_EQ(window.main_content->main_input->text(), QStringLiteral("12"));
+}
+
+TEST(Startup, ClosingTheWindowEndsTheEventLoopWithStatusZero) {
+  Deployment deployment;
+  deployment.write_config();
+  BackgroundWindow window;
+  ASSERT_FALSE(window.startup_failed());
+  window.show();  // as main does
+  QTimer::singleShot(0, &window, &QWidget::close);
+  QTimer watchdog;  // only so that a window that will not close cannot hang the run
+  watchdog.callOnTimeout(qApp, [] { QCoreApplication::exit(99); });
+  watchdog.start(30000);
+
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Startup, ThePrinterLinePrintsWhatIsConfigured) {
+  struct Case {
+    const char* label;
+    json printer;
+    QString line;
+  };
+  const Case cases[] = {
+      {"neither ip nor port", json::object(), "INFO - Printer settings - IP: None, Port: 9100"},
+      {"both", {{"ip", "192.168.1.50"}, {"port", 9100}}, "INFO - Printer settings - IP: 192.168.1.50, Port: 9100"},
+      {"port as text", {{"ip", "virtual"}, {"port", "9101"}}, "INFO - Printer settings - IP: virtual, Port: 9101"},
+      {"ip null", {{"ip", nullptr}, {"port", 0}}, "INFO - Printer settings - IP: None, Port: 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Deployment deployment;
+    deployment.config["printer"] = c.printer;
+    deployment.write_config();
+    BackgroundWindow window;
+    ASSERT_FALSE(window.startup_failed());
+    EXPECT_EQ(deployment.logged().last(), c.line);
+  }
+}
+
+TEST(Startup, ABackgroundThatIsNoImageLeavesTheBackgroundEmpty) {
+  Deployment deployment;
+  deployment.write_config();
+  deployment.write_text("work/img/bg.jpg", "not a picture");
+  BackgroundWindow window;
+  ASSERT_FALSE(window.startup_failed());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.background_label->pixmap().isNull());
+}
+
+// The style sheet is not fatal: its line is logged, the window and the screen get empty text.
+TEST(Startup, AStyleSheetThatCannotBeReadIsLoggedAndLeftEmpty) {
   struct Case {
     const char* label;
     std::function<void(Deployment&)> arrange;
@@ -356,19 +551,127 @@ TEST(Startup, AStyleSheetThatCannotBeReadIsLoggedAndStartUpGoesOn) {
     Deployment deployment;
     deployment.write_config();
     c.arrange(deployment);
-    ModalAnswerer answerer;
-    SeenBox seen;
-    answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
 
     BackgroundWindow window;
 
+    ASSERT_FALSE(window.startup_failed());
     const QStringList lines = deployment.logged();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ERROR - Error loading stylesheet: .+"))).size(), 1)
         << lines.join("\n").toStdString();
     EXPECT_FALSE(any_contains(lines, QStringLiteral("Stylesheet loaded successfully")));
-    EXPECT_TRUE(any_contains(lines, QStringLiteral("Initializing CheckInKiosk")));
     EXPECT_TRUE(window.styleSheet().isEmpty());
-    EXPECT_TRUE(answerer.all_used());
+    EXPECT_TRUE(window.main_content->styleSheet().isEmpty());
+  }
+}
+
+// Both connections are always tried, whatever the first gave; either one missing ends start-up
+// with the database box after both lines.
+TEST(Startup, EitherDatabaseMissingEndsStartUpAfterBothAreTried) {
+  struct Case {
+    const char* label;
+    std::function<void(Deployment&)> arrange;
+    QString checkin_line;
+    QString store_line;
+  };
+  const Case cases[] = {
+      {"check-in server unknown", [](Deployment& d) { d.config["checkin"]["host"] = kUnknownServer; },
+       "ERROR - Check-in database connection error: ", "INFO - Store database connection successful"},
+      {"store server unknown", [](Deployment& d) { d.config["stores"]["1"]["host"] = kUnknownServer; },
+       "INFO - Check-in database connection successful", "ERROR - Store database connection error: "},
+      {"both unknown",
+       [](Deployment& d) {
+         d.config["checkin"]["host"] = kUnknownServer;
+         d.config["stores"]["1"]["host"] = kUnknownServer;
+       },
+       "ERROR - Check-in database connection error: ", "ERROR - Store database connection error: "},
+      {"no store entry for the store id", [](Deployment& d) { d.config["store_id"] = "9"; },
+       "INFO - Check-in database connection successful", "ERROR - Missing key in store configuration: '9'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Deployment deployment;
+    c.arrange(deployment);
+    deployment.write_config();
+    ModalAnswerer answerer;
+    SeenBox seen;
+    answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
+
+    std::optional<BackgroundWindow> window;
+    window.emplace();
+
+    EXPECT_TRUE(window->startup_failed());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->centralWidget(), nullptr);
+    EXPECT_EQ(answerer.seen_titles(), QStringList{"Database Connection Error"});
+    EXPECT_EQ(seen.text, QStringLiteral("Failed to connect to one or more databases. Please contact support."));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    const QStringList lines = deployment.logged();
+    expect_in_order(lines, {"INFO - Initializing CheckInKiosk", c.checkin_line, c.store_line,
+                            "ERROR - Failed to establish one or more database connections. Check your configuration."});
+    EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 1);
+    window.reset();
+    EXPECT_EQ(deployment.databases.open_connections(), 0);  // the one that opened is closed with the window
+  }
+}
+
+// The steps before the database check keep their order, the update check with its question
+// among them; the database box comes only after the question has been answered.
+TEST(Startup, TheUpdateQuestionComesBeforeTheDatabaseCheck) {
+  Deployment deployment;
+  deployment.config["checkin"]["host"] = kUnknownServer;
+  deployment.write_config();
+  testing::HttpTestServer update_server;
+  update_server.answer(QStringLiteral("/latest-version/Kiosk"), {200, R"({"version": "1.1"})"});
+  qputenv("KIOSK_UPDATE_SERVER_URL", update_server.base_url().toUtf8());
+  ModalAnswerer answerer;
+  answerer.expect(QStringLiteral("Update Available"), ModalAnswerer::click_button(QStringLiteral("No")));
+  SeenBox seen;
+  answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
+
+  BackgroundWindow window;
+
+  EXPECT_TRUE(answerer.all_used());
+  EXPECT_EQ(answerer.seen_titles(), (QStringList{"Update Available", "Database Connection Error"}));
+  expect_in_order(deployment.logged(), {"INFO - Stylesheet loaded successfully from ", "INFO - New version available: 1.1",
+                                        "INFO - Initializing CheckInKiosk", "ERROR - Check-in database connection error: "});
+}
+
+// A key only the screen reads, missing or unusable: the screen cannot be built, start-up ends
+// with the configuration box.
+TEST(Startup, AScreenThatCannotBeBuiltEndsStartUpWithTheConfigurationBox) {
+  struct Case {
+    const char* label;
+    std::function<void(json&)> arrange;
+    QString logged;
+  };
+  const Case cases[] = {
+      {"no default_language", [](json& config) { config.erase("default_language"); },
+       "ERROR - Error loading configuration: "},
+      {"unknown time zone", [](json& config) { config["client_timezone"] = "Mars/Olympus_Mons"; },
+       "ERROR - Error loading configuration: "},
+      {"no printer section", [](json& config) { config.erase("printer"); }, "ERROR - Error loading configuration: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Deployment deployment;
+    c.arrange(deployment.config);
+    deployment.write_config();
+    ModalAnswerer answerer;
+    SeenBox seen;
+    answer_fatal_box(answerer, QStringLiteral("Configuration Error"), seen);
+
+    BackgroundWindow window;
+
+    EXPECT_TRUE(window.startup_failed());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.main_content, nullptr);
+    EXPECT_EQ(seen.text, QStringLiteral("Error loading configuration. Please contact support."));
+    const QStringList lines = deployment.logged();
+    const QStringList errors = lines.filter(QRegularExpression(QStringLiteral("^ERROR - ")));
+    ASSERT_EQ(errors.size(), 2) << lines.join("\n").toStdString();  // the update check's, then this one
+    EXPECT_TRUE(errors[1].startsWith(c.logged)) << errors[1].toStdString();
+    EXPECT_GT(errors[1].size(), c.logged.size());  // it names the problem
+    EXPECT_FALSE(any_contains(lines, QStringLiteral("Printer settings")));
   }
 }
 
