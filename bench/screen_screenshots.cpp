@@ -6,7 +6,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/screen_screenshots docs/screenshots [resource-folder]
 //
 // The resource folder defaults to the folder of this program (build/bin, where the build lays
-// the resources out). Writes home-en.png, home-sch.png, home-tch.png and home-es.png.
+// the resources out). Writes home-en.png, home-sch.png, home-tch.png and home-es.png, and
+// error-box-en.png: the page with the error box as show_error_message places it.
 #include "screen/checkin_kiosk.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -122,5 +125,27 @@ int main(int argc, char** argv) {
     }
     std::printf("wrote %s\n", qPrintable(path));
   }
+
+  // The error box is a window of its own: paint it onto the page where it opens.
+  kiosk->change_language(QStringLiteral("en"));
+  settle();
+  QMessageBox box(kiosk);
+  box.setWindowTitle(kiosk->translate(QStringLiteral("Error")));
+  box.setText(kiosk->translate(QStringLiteral("Invalid barcode format")));
+  box.setIcon(QMessageBox::Critical);
+  kiosk->place_below_input_group(&box);
+  box.show();
+  settle();
+  QPixmap page = window.grab();
+  {
+    QPainter painter(&page);
+    painter.drawPixmap(window.mapFromGlobal(box.pos()), box.grab());
+  }
+  const QString box_path = out.filePath(QStringLiteral("error-box-en.png"));
+  if (!page.save(box_path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(box_path));
+    return 1;
+  }
+  std::printf("wrote %s\n", qPrintable(box_path));
   return 0;
 }

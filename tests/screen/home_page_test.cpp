@@ -284,9 +284,9 @@ TEST_F(HomePage, LanguageChangeRebuildsThePage) {
   EXPECT_EQ(screen->main_input->placeholderText(),
             QString::fromUtf8("Escanee o escriba su código de recogida o fecha (MMDDAAAA)"));
   EXPECT_EQ(screen->submit_button->text(), "Enviar");
-  EXPECT_EQ(screen->clear_button->text(), "Limpiar");
+  EXPECT_EQ(screen->clear_button->text(), "Borrar");
   EXPECT_EQ(screen->numpad_group->title(), QString::fromUtf8("Teclado numérico"));
-  EXPECT_TRUE(screen->numpad_buttons.contains("Borrar"));
+  EXPECT_TRUE(screen->numpad_buttons.contains(QString::fromUtf8("Atrás")));
   EXPECT_FALSE(screen->numpad_buttons.contains("Back"));
   QStringList labels;
   for (auto* button : screen->findChildren<QPushButton*>(QStringLiteral("LanguageButton"))) labels << button->text();
@@ -300,7 +300,7 @@ TEST_F(HomePage, LanguageChangeRebuildsThePage) {
   EXPECT_EQ(screen->current_focused_input, screen->main_input);
   screen->numpad_buttons.value("1")->click();
   screen->numpad_buttons.value("2")->click();
-  screen->numpad_buttons.value("Borrar")->click();
+  screen->numpad_buttons.value(QString::fromUtf8("Atrás"))->click();
   EXPECT_EQ(screen->main_input->text(), "1");
   EXPECT_EQ(probe->styleSheet(), screen->styleSheet());
 
