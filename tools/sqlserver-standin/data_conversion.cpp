@@ -40,7 +40,7 @@ std::string decimal_text(const Cell& cell, int scale) {
     text = std::get<std::string>(cell);
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) throw DriverError("22018", 0, "Invalid character value for cast specification");
+    if (end == text.c_str()) throw DriverError("22018", 0, "Invalid character value for cast");
     if (text.find_first_of("eE") != std::string::npos) {
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.*f", scale, value);
@@ -85,7 +85,7 @@ Number number_of(const Cell& cell) {
   double value = std::strtod(text.c_str(), &end);
   while (end != nullptr && *end == ' ') ++end;
   if (end == text.c_str() || (end != nullptr && *end != '\0')) {
-    throw DriverError("22018", 0, "Invalid character value for cast specification");
+    throw DriverError("22018", 0, "Invalid character value for cast");
   }
   return {false, 0, value};
 }
