@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariant>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,9 @@ class QPushButton;
 // GoogleTest prints a QString as its text (found by argument-dependent lookup in the global
 // namespace, where QString lives).
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QVariant& value, std::ostream* out) {
+  *out << (value.isValid() ? value.typeName() : "invalid") << " " << value.toString().toStdString();
+}
 
 namespace kiosk::testing {
 

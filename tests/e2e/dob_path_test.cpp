@@ -1,0 +1,198 @@
+// A date of birth and phone digits, from the main input to the check-in; when nobody is found,
+// the new-customer question, then the registration or the address number.
+#include "e2e/kiosk_end_to_end.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace kiosk::testing {
+namespace {
+
+using DateOfBirthPath = KioskEndToEnd;
+
+// The last four digits of PHONE or of MOBILENO both identify the customer; by touch alone.
+TEST_F(DateOfBirthPath, PhoneOrMobileDigitsCheckIn) {
+  for (const char* digits : {"1234", "9876"}) {
+    SCOPED_TRACE(digits);
+    QString success;
+    answerer.expect("Enter Phone Number", type_on_keypad(digits));
+    answer_confirmation_yes();
+    answer_success(&success);
+    tap_on_number_pad("01021990");
+    EXPECT_EQ(success, "Customer checked in: JANE DOE");
+  }
+  const std::vector<CheckinRow> rows = checkins();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].patient_no, 1001);
+  EXPECT_EQ(rows[1].patient_no, 1001);
+  EXPECT_EQ(rows[0].checkin_count, 2);
+  EXPECT_EQ(rows[1].checkin_count, 3);
+  ASSERT_TRUE(printer.wait_for_connections(2));
+  for (const CapturingPrinter::Connection& receipt : printer.connections()) {
+    EXPECT_TRUE(CapturingPrinter::receipt_text(receipt.bytes).value_or("").startsWith("Customer checked in:\nJANE DOE (1001)\n"));
+  }
+}
+
+// Not found, Yes to the question, and the registration typed on the on-screen keyboard: a record
+// of a new customer and a receipt without barcode.
+TEST_F(DateOfBirthPath, NotFoundThenNewCustomerRegisters) {
+  QString success;
+  answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+  answerer.expect("New Customer?", ModalAnswerer::click_button("Yes"));
+  answerer.expect("New Customer Information", [](QWidget* window) {
+    click_keys(window, {"J", "O"});  // the first name holds the focus when the dialog opens
+    QTest::mouseClick(find_field(window, "Last Name"), Qt::LeftButton);
+    click_keys(window, {"N", "E", "W", "Backspace", "W"});
+    QTest::mouseClick(find_field(window, "Phone Number"), Qt::LeftButton);
+    click_keys(window, {"5", "5", "5", "0", "1", "0", "1", "2", "3", "4"});
+    ModalAnswerer::click_button("OK")(window);
+  });
+  answer_success(&success);
+  scan("01021990");
+
+  EXPECT_EQ(success, "New customer checked in: JO NEW");
+  const std::vector<CheckinRow> rows = checkins();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first_name, "JO");
+  EXPECT_EQ(rows[0].last_name, "NEW");
+  EXPECT_EQ(rows[0].dob, "1990-01-02 00:00:00.000");  // the server read the text 01/02/1990
+  EXPECT_EQ(rows[0].patient_no, 0);
+  EXPECT_EQ(rows[0].phone, "5550101234");
+  EXPECT_EQ(rows[0].store_id, "1");
+  EXPECT_EQ(rows[0].reason, "new customer kiosk checkin");
+  EXPECT_TRUE(log.contains("INFO - Check-in record inserted: NEW, JO, NEW, new customer kiosk checkin"));
+
+  const QByteArray text =
+      "Customer checked in:\nJO NEW (NEW)\ndobMonth: 01/02/1990\nRX Information:\n"
+      "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 1\n"
+      "Reason: kiosk checkin";
+  EXPECT_EQ(only_receipt(), QByteArray("\x1b\x40\x1b\x61\x01\x1d\x21\x01") + text +
+                                QByteArray("\x1d\x21\x00\x1b\x64\x05\x1b\x69\x1b\x6d", 10));
+  EXPECT_EQ(screen->kiosk().current_focused_input, screen->kiosk().main_input);
+}
+
+// The phone is kept as typed, brackets and blanks included; the names are trimmed.
+TEST_F(DateOfBirthPath, NewCustomerPhoneIsKeptAsTyped) {
+  QString success;
+  answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+  answerer.expect("New Customer?", ModalAnswerer::click_button("Yes"));
+  answerer.expect("New Customer Information", [](QWidget* window) {
+    find_field(window, "First Name")->setText("  Ann ");
+    find_field(window, "Last Name")->setText(" Lee");
+    find_field(window, "Phone Number")->setText(" (555) 010-4321 ");
+    ModalAnswerer::click_button("OK")(window);
+  });
+  answer_success(&success);
+  scan("01021990");
+  EXPECT_EQ(success, "New customer checked in: Ann Lee");
+  const std::vector<CheckinRow> rows = checkins();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first_name, "Ann");
+  EXPECT_EQ(rows[0].last_name, "Lee");
+  EXPECT_EQ(rows[0].phone, "(555) 010-4321");
+}
+
+// Not found, No to the question, and the address number: found when the date of birth and the
+// start of the street address match, the not-found message otherwise.
+TEST_F(DateOfBirthPath, NotFoundThenAddressNumber) {
+  struct Case {
+    const char* name;
+    ModalAnswerer::Action answer_question;
+    const char* address;
+    bool found;
+  };
+  const Case cases[] = {
+      {"No", ModalAnswerer::click_button("No"), "123", true},
+      {"Escape", ModalAnswerer::press_escape(), "12", true},
+      {"No", ModalAnswerer::click_button("No"), "99", false},
+      {"No", ModalAnswerer::click_button("No"), "23", false},
+  };
+  int checked_in = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.address);
+    QString outcome;
+    answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+    answerer.expect("New Customer?", c.answer_question);
+    answerer.expect("Enter Address Number", type_on_keypad(c.address));
+    if (c.found) {
+      answer_confirmation_yes();
+      answer_success(&outcome);
+    } else {
+      answer_error(&outcome);
+    }
+    scan("01021990");
+    EXPECT_EQ(outcome, c.found ? "Customer checked in: JANE DOE"
+                               : "Customer not found. Please contact staff for assistance.");
+    if (c.found) ++checked_in;
+    EXPECT_EQ(static_cast<int>(checkins().size()), checked_in);
+  }
+}
+
+// Whatever is typed as an address number reaches the database only as a parameter, and the
+// characters a pattern would treat specially match only themselves.
+TEST_F(DateOfBirthPath, OddAddressNumbersFindNobody) {
+  const QString typed[] = {"%", "_", "[1]%", "'; DROP TABLE PATIENT; --", QString(300, QLatin1Char('9')),
+                           QString::fromUtf8("١٢٣"), "1 2 3"};
+  for (const QString& address : typed) {
+    SCOPED_TRACE(address.toStdString());
+    QString message;
+    answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+    answerer.expect("New Customer?", ModalAnswerer::click_button("No"));
+    answerer.expect("Enter Address Number", ModalAnswerer::type_and_click(address, "OK"));
+    answer_error(&message);
+    scan("01021990");
+    EXPECT_EQ(message, "Customer not found. Please contact staff for assistance.");
+  }
+  EXPECT_EQ(server.query_value(own_store, "SELECT COUNT(*) FROM PATIENT"), 2);
+  expect_no_checkin();
+}
+
+// An impossible date is handed on unchanged: nobody has it, and the flow ends in a message.
+TEST_F(DateOfBirthPath, ImpossibleDateEndsInNotFound) {
+  QString message;
+  answerer.expect("Enter Phone Number", type_on_keypad("1234"));
+  answerer.expect("New Customer?", ModalAnswerer::click_button("No"));
+  answerer.expect("Enter Address Number", type_on_keypad("123"));
+  answer_error(&message);
+  scan("02301990");
+  EXPECT_EQ(message, "Customer not found. Please contact staff for assistance.");
+  expect_no_checkin();
+}
+
+// The OK check keeps the dialog open with its texts until names and phone pass; names in any
+// script are recorded as typed.
+TEST_F(DateOfBirthPath, RegistrationRefusesBadInputUntilCorrected) {
+  QString names_message;
+  QString phone_message;
+  QString success;
+  answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+  answerer.expect("New Customer?", ModalAnswerer::click_button("Yes"));
+  answerer.expect("New Customer Information", [](QWidget* window) {
+    find_field(window, "First Name")->setText("   ");
+    find_field(window, "Last Name")->setText(QString::fromUtf8("王"));
+    find_field(window, "Phone Number")->setText("555-0104");
+    ModalAnswerer::click_button("OK")(window);  // names message
+    EXPECT_TRUE(window->isVisible());
+    find_field(window, "First Name")->setText(QString::fromUtf8("小明"));
+    ModalAnswerer::click_button("OK")(window);  // phone message
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(find_field(window, "Phone Number")->text(), "555-0104");
+    find_field(window, "Phone Number")->setText("1-555-010-4321");
+    ModalAnswerer::click_button("OK")(window);
+  });
+  answer_error(&names_message);
+  answer_error(&phone_message);
+  answer_success(&success);
+  scan("01021990");
+  EXPECT_EQ(names_message, "Please enter both first and last name.");
+  EXPECT_EQ(phone_message, "Please enter a valid 10-digit phone number.");
+  EXPECT_EQ(success, QString::fromUtf8("New customer checked in: 小明 王"));
+  const std::vector<CheckinRow> rows = checkins();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first_name, QString::fromUtf8("小明"));
+  EXPECT_EQ(rows[0].last_name, QString::fromUtf8("王"));
+  EXPECT_EQ(rows[0].phone, "1-555-010-4321");
+}
+
+}  // namespace
+}  // namespace kiosk::testing
