@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Screenshots of the kiosk's home page in its four languages, taken from the real main window:
+# the kiosk starts on a demo deployment made here (the SQL Server stand-in with a demo store, a
+# configuration sealed with a fresh key, no update server) under Qt's offscreen platform with one
+# 1920 x 1080 screen, and build/bin/screen_screenshots grabs the maximized window.
+#
+#   bench/screen_screenshots.sh [OUTPUT_FOLDER]     (default: docs/screenshots)
+#
+# Uses the build in $KIOSK_BUILD_DIR (default: build); builds the targets it needs.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export KIOSK_BUILD_DIR="${KIOSK_BUILD_DIR:-$root/build}"
+out="$(mkdir -p "${1:-$root/docs/screenshots}" && cd "${1:-$root/docs/screenshots}" && pwd)"
+cmake --build "$KIOSK_BUILD_DIR" --target screen_screenshots kiosk-config sqlserver_standin kiosk_resources >/dev/null
+bin="$KIOSK_BUILD_DIR/bin"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/servers" "$work/run" "$work/home"
+"$root/scripts/standin-demo" "$work/servers" >/dev/null
+eval "$("$root/scripts/standin-env" --no-events "$work/servers")"
+
+key="$("$bin/kiosk-config" genkey)"
+python3 - "$work/plain.json" <<'PY'
+import json
+import sys
+
+config = {
+    "version": "1.0",
+    "store_id": "101",
+    "stores": {"101": {"store": "Main Street", "host": "store-101", "database": "pharmacy_101",
+                       "user": "kiosk_store", "password": "Demo-Store-Pass-1"}},
+    "checkin": {"host": "checkin-server", "database": "kiosk_checkins", "user": "kiosk_checkin",
+                "password": "Demo-Checkin-Pass-1"},
+    "dialpad": {"api_key": "demo-dialpad-key", "from_number": "", "user_id": "", "sender_group_id": ""},
+    "default_language": "en",
+    "client_timezone": "America/New_York",
+    "printer": {"ip": "virtual", "port": 0},
+}
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(config, f, indent=2)
+PY
+KIOSK_ENCRYPTION_KEY="$key" "$bin/kiosk-config" seal "$work/plain.json" "$work/run/encrypted_config.json"
+rm -f "$work/plain.json"
+
+cat >"$work/screen.json" <<'JSON'
+{"screens": [{"name": "kiosk", "x": 0, "y": 0, "width": 1920, "height": 1080,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+
+export KIOSK_ENCRYPTION_KEY="$key"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
+unset KIOSK_UPDATE_SERVER_URL KIOSK_UPDATE_PASSWORD
+cd "$work/run"
+QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out"
