@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kiosk {
 
@@ -45,7 +45,8 @@ OdbcDiagnostic read_diagnostic(SQLSMALLINT handle_type, SQLHANDLE handle, const 
     for (SQLSMALLINT record = 1;; ++record) {
       SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
       SQLINTEGER native = 0;
-      std::basic_string<SQLWCHAR> message(SQL_MAX_MESSAGE_LENGTH, SQLWCHAR{0});
+      // A vector, not a basic_string: char_traits of a 16-bit integer type is not portable.
+      std::vector<SQLWCHAR> message(SQL_MAX_MESSAGE_LENGTH, SQLWCHAR{0});
       SQLSMALLINT length = 0;
       SQLRETURN rc = SQLGetDiagRecW(handle_type, handle, record, state, &native, message.data(),
                                     static_cast<SQLSMALLINT>(message.size()), &length);
@@ -310,7 +311,7 @@ std::vector<OdbcColumn> describe_columns(SQLHSTMT stmt) {
   std::vector<OdbcColumn> columns;
   columns.reserve(static_cast<std::size_t>(count));
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
-    std::basic_string<SQLWCHAR> name(128, SQLWCHAR{0});
+    std::vector<SQLWCHAR> name(128, SQLWCHAR{0});
     SQLSMALLINT name_length = 0;
     SQLSMALLINT type = 0;
     SQLULEN size = 0;
