@@ -73,19 +73,35 @@ class CheckInProcessor {
   static std::optional<QString> validate_phone_number(const QString& phone);
 
   // --- Check-in recording ------------------------------------------------------------------
-  // Counts, success box, numbered record, receipt. Never throws: unexpected failures are logged
-  // and shown as the translated "An unexpected error occurred. Please try again.".
+  // Counts, numbered record, then (only once the record is committed) the success box and the
+  // receipt; a record that could not be written shows only the translated "Error during
+  // check-in". Never throws: any other failure is logged with its trace and shown as the
+  // translated "An unexpected error occurred. Please try again."; nothing written is undone.
   void process_checkin(const Patient& patient, const QString& store_id, const QString& printer_ip,
                        const QVariant& printer_port);
-  // Writes the record; gives success and the check-in number it carries (nullopt when the
-  // counter failed). Throws only for failures that are not the driver's (see process_checkin).
+  // Writes the record on a connection of its own; gives success and the check-in number it
+  // carries (nullopt when the counter failed: the record is then written without one). No
+  // check-in connection: {false, nullopt} and the counter untouched. A driver error in the
+  // insert or commit: {false, nullopt}, and the number already taken stays spent. Throws
+  // ConfigurationError without a `checkin` section, std::invalid_argument for a counter row that
+  // is not a whole number.
   std::pair<bool, std::optional<std::int64_t>> insert_checkin_record(const Patient& patient, const QString& store_id,
                                                                      const QString& reason);
+  // Advances the store's counter atomically in a transaction of its own (a locked read, then
+  // UPDATE, or INSERT of the store's first row holding 2) and gives the new number; nullopt after
+  // logging a driver error or without a connection. Throws std::invalid_argument when the stored
+  // value is not a whole number (nothing is changed then).
   std::optional<std::int64_t> get_next_checkin_count(const QString& store_id);
+  // The four counts; zeros without a connection, and after a driver error the counts read so far.
+  // Throws ConfigurationError for a store id without a `stores` entry.
   ClaimsInfo get_claims_info(const DbValue& patient_no, const QString& store_id);
+  // Unprocessed electronic prescriptions of the last two days: by date of birth and last name,
+  // or for patient number "NEW" by date of birth and the last four phone characters. nullopt on
+  // any failure (logged). Throws only ConfigurationError for a store id without a `stores` entry.
   std::optional<std::int64_t> get_presmsg_info(const DbValue& patient_no, const DbValue& dob,
                                                const DbValue& last_name, const QString& last_four_phone,
                                                const QString& store_id);
+  // The seven receipt lines joined by LF (no LF after the last); the number is not among them.
   QString receiptmsg(const Patient& patient, std::optional<std::int64_t> checkin_number, const ClaimsInfo& claims_info,
                      std::optional<std::int64_t> presmsg_info) const;
 

@@ -214,12 +214,11 @@ class CheckinRecording : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(testing::install_receipt_font()); }
 
-  // The executes of the events file as "<statement label> <parameters>", in order.
+  // The statements the stand-in ran, in order, with their parameters.
   std::vector<QJsonObject> executes() const { return server_.events(QStringLiteral("execute")); }
 
   // The connection traffic in order, each connection named by its order of appearance:
-  // "c1 connect store-a", "c1 execute Billing", "c1 commit", "c1 disconnect". Roll-backs are
-  // left out: the ODBC layer ends every connection with one, whatever it did.
+  // "c1 connect store-a", "c1 execute Billing", "c1 commit", "c1 disconnect".
   QStringList traffic() const {
     static const QMap<QString, QString> labels = {
         {kReadyForPickup, "Ready"},       {kBilling, "Billing"},          {kDispensing, "Dispensing"},
@@ -231,7 +230,6 @@ class CheckinRecording : public ::testing::Test {
     QStringList lines;
     for (const QJsonObject& event : server_.events()) {
       const QString kind = event.value(QStringLiteral("event")).toString();
-      if (kind == QLatin1String("rollback")) continue;
       const int id = event.value(QStringLiteral("connection")).toInt(-1);
       if (!names.contains(id)) names.insert(id, static_cast<int>(names.size()) + 1);
       QString line = QStringLiteral("c%1 ").arg(names.value(id)) + kind;
