@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,6 +111,15 @@ BENCHMARK(BM_StandinConnectSelectFetchDisconnect)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
+
+// The same with SQLSERVER_STANDIN_LATENCY_MS set, to show what the latency setting adds: a
+// connect counts three round trips and the execute one, so about 4 x the argument in ms.
+void BM_StandinLookupWithLatency(benchmark::State& state) {
+  setenv("SQLSERVER_STANDIN_LATENCY_MS", std::to_string(state.range(0)).c_str(), 1);
+  for (auto _ : state) lookup_once(state);
+  unsetenv("SQLSERVER_STANDIN_LATENCY_MS");
+}
+BENCHMARK(BM_StandinLookupWithLatency)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -444,6 +444,10 @@ class Failures(StandinCase):
             with self.subTest(text=text):
                 params = ["1"] if "?" in text else []
                 self.assert_fails("42000", lambda: cursor.execute(text, *params), "Incorrect syntax")
+        # Catalog functions are not offered; long text (sent in pieces at execution) is refused
+        # rather than cut short.
+        self.assert_fails("IM001", lambda: cursor.tables().fetchall())
+        self.assert_fails("HYC00", lambda: cursor.execute(BY_NUMBER, "1" * 5000))
         # White space runs do not matter.
         cursor.execute("  SELECT *\n\tFROM   PATIENT WHERE\r\nPATIENTNO = ?  ", "1001")
         self.assertEqual(cursor.fetchone().PATIENTNO, 1001)

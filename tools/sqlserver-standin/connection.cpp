@@ -63,7 +63,6 @@ void Connection::connect(const std::string& connection_string) {
   user_ = request.user;
   connection_string_ = connection_string;
   id_ = next_connection_id++;
-  autocommit_ = true;
   in_transaction_ = false;
   count_connection_opened();
   event["connection"] = id_;

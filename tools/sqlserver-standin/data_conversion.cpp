@@ -207,6 +207,9 @@ ParameterValue read_parameter(const ParameterBinding& b) {
   if (!b.bound) throw DriverError("07002", 0, "COUNT field incorrect");
   SQLLEN length = b.indicator != nullptr ? *b.indicator : SQL_NTS;
   if (length == SQL_NULL_DATA || b.value == nullptr) return {std::monostate{}, "null"};
+  if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET || length == SQL_DEFAULT_PARAM) {
+    throw DriverError("HYC00", 0, "Optional feature not implemented: parameter data at execution");
+  }
   SQLSMALLINT c_type = b.c_type;
   if (c_type == SQL_C_DEFAULT) c_type = default_c_type(b.sql_type);
   switch (c_type) {
