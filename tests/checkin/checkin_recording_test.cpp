@@ -419,6 +419,40 @@ TEST_F(CheckinRecording, CounterStartsAtTwoAndAdvancesItsOwnStoreOnly) {
   }
 }
 
+// The stored value must be a whole number as it stands: a number that would have to be rounded
+// or guessed could hand out a number twice, so it stops the check-in instead (and changes nothing).
+TEST_F(CheckinRecording, CounterValueIsTakenOnlyWhenWhole) {
+  struct Case {
+    const char* column_type;
+    const char* stored;
+    std::optional<std::int64_t> want;  // nullopt: std::invalid_argument
+  };
+  const Case cases[] = {
+      {"NVARCHAR(20)", "' 41 '", 42},  {"DECIMAL(10, 2)", "41.00", 42}, {"DECIMAL(10, 2)", "41.50", std::nullopt},
+      {"NVARCHAR(20)", "'41.0'", std::nullopt}, {"NVARCHAR(20)", "''", std::nullopt},
+      {"NVARCHAR(20)", "'99999999999999999999'", std::nullopt},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column_type) + " " + c.stored);
+    Scene scene(server_, QStringLiteral("whole%1").arg(index++));
+    server_.exec(scene.checkin, QStringLiteral("DROP TABLE pt_checkin_meta; CREATE TABLE pt_checkin_meta (_id "
+                                               "NVARCHAR(36) NOT NULL PRIMARY KEY, store_id NVARCHAR(20) NOT NULL "
+                                               "UNIQUE, checkin_count %1 NOT NULL)")
+                                    .arg(QLatin1String(c.column_type)));
+    scene.seed_counter(kStore, QLatin1String(c.stored));
+    const QString before = stored_text(scene.counter());
+
+    if (c.want) {
+      EXPECT_EQ(scene.processor->get_next_checkin_count(kStore), c.want);
+    } else {
+      EXPECT_THROW(scene.processor->get_next_checkin_count(kStore), std::invalid_argument);
+      EXPECT_EQ(stored_text(scene.counter()), before);
+    }
+    EXPECT_EQ(server_.open_connections(), 0);
+  }
+}
+
 TEST_F(CheckinRecording, FailedInsertSpendsItsNumber) {
   Scene scene(server_, QStringLiteral("spent"));
   scene.seed_counter(kStore, QStringLiteral("41"));
