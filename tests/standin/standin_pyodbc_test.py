@@ -522,5 +522,36 @@ class Events(StandinCase):
         self.assertEqual(self.events("execute")[-1]["ok"], False)
 
 
+class DemoScripts(unittest.TestCase):
+    """scripts/standin-demo and scripts/standin-env give a server folder that pyodbc can use."""
+
+    CHECK = r"""
+import pyodbc, sys
+store = pyodbc.connect("DRIVER={ODBC Driver 18 for SQL Server};SERVER=store-101;DATABASE=pharmacy_101;"
+                       "UID=kiosk_store;PWD=Demo-Store-Pass-1")
+cursor = store.cursor()
+cursor.execute(sys.argv[1], "1001")
+print(cursor.fetchone().LNAME)
+checkin = pyodbc.connect("DRIVER={SQL Server};SERVER=checkin-server;DATABASE=kiosk_checkins;"
+                         "UID=kiosk_checkin;PWD=Demo-Checkin-Pass-1")
+cursor = checkin.cursor()
+cursor.execute(sys.argv[2], "101")
+print(cursor.fetchone()[0])
+"""
+
+    def test_demo_folder_answers_through_the_registered_driver(self):
+        repo = os.path.dirname(os.path.dirname(os.path.abspath(SOURCE)))
+        with tempfile.TemporaryDirectory(prefix="standin-demo-") as folder:
+            script = (f'set -e; "{repo}/scripts/standin-demo" "{folder}" > /dev/null; '
+                      f'eval "$("{repo}/scripts/standin-env" --driver "{DRIVER}" "{folder}")"; '
+                      f'exec "{sys.executable}" -c "$0" "$1" "$2"')
+            result = subprocess.run(["bash", "-c", script, self.CHECK, BY_NUMBER, COUNTER_READ],
+                                    capture_output=True, text=True, timeout=120)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.split(), ["Garcia", "41"])
+            with open(os.path.join(folder, "events.jsonl"), encoding="utf-8") as f:
+                self.assertEqual(len([line for line in f if '"connect"' in line]), 2)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
