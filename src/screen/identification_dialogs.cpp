@@ -52,20 +52,20 @@ struct NumberDialog {
 
 // Runs one of the one-field number dialogs below the input group. Gives the field's text,
 // trimmed, on OK, and nothing on Cancel, Escape or closing.
-std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& spec) {
+std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& form) {
   QDialog dialog(&kiosk);
-  dialog.setWindowTitle(kiosk.translate(QString::fromUtf8(spec.title_key)));
+  dialog.setWindowTitle(kiosk.translate(QString::fromUtf8(form.title_key)));
   auto* layout = new QVBoxLayout(&dialog);
   auto* field = new QLineEdit(&dialog);
-  field->setPlaceholderText(kiosk.translate(QString::fromUtf8(spec.placeholder_key)));
+  field->setPlaceholderText(kiosk.translate(QString::fromUtf8(form.placeholder_key)));
   layout->addWidget(field);
-  layout->addLayout(create_dialog_keypad(kiosk, field, spec.keypad_digits, spec.key_size));
+  layout->addLayout(create_dialog_keypad(kiosk, field, form.keypad_digits, form.key_size));
   QDialogButtonBox* buttons = create_ok_cancel_box(kiosk, &dialog);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
-  if (spec.takes_numpad_target) {
+  if (form.takes_numpad_target) {
     kiosk.setup_numpad(field);
   } else {
     field->setFocus();
@@ -74,7 +74,7 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& s
   const int result = dialog.exec();
   const QString text = field->text().trimmed();
   // The field dies with the dialog: hand the number pad back to the main input first.
-  if (spec.takes_numpad_target) kiosk.restore_numpad_target();
+  if (form.takes_numpad_target) kiosk.restore_numpad_target();
   if (result != QDialog::Accepted) return std::nullopt;
   return text;
 }

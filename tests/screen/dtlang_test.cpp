@@ -256,7 +256,7 @@ TEST(DtlangFile, SourceScannerFindsTranslatedLiterals) {
       "a = translate(QStringLiteral(\"Submit\"));\n"
       "b = kiosk.translate(flag ? QStringLiteral(\"Yes\") : QStringLiteral(\"No\"));\n"
       "c = fill_placeholders(translate(QStringLiteral(\"Welcome to \"\n    \"{0}\")), {name});\n"
-      "d = translate(QString::fromUtf8(spec.title_key));\n"
+      "d = translate(QString::fromUtf8(form.title_key));\n"
       "e = \"say \\\"hi\\\"\"; // translate(\"not code\")\n"
       "f = R\"(raw \"quoted\" text)\"; g = '\"'; h = translate(QStringLiteral(\"Clear\"));\n");
   EXPECT_EQ(translated_literals(source), (QStringList{"Submit", "Yes", "No", "Welcome to {0}", "Clear"}));
