@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <regex>
+#include <cctype>
+#include <optional>
+#include <utility>
 
 namespace kiosk::standin {
 
@@ -17,6 +19,31 @@ std::string joined_messages(const std::vector<DiagnosticRecord>& records) {
     text += "[" + record.sqlstate + "] " + record.message;
   }
   return text;
+}
+
+// The two names in "...PREFIX first SEPARATOR second..." (SQLite's constraint messages), each a
+// run of word characters; nullopt when the message has no such part.
+std::optional<std::pair<std::string, std::string>> names_after(const std::string& message, const std::string& prefix,
+                                                               const std::string& separator) {
+  const std::size_t start = message.find(prefix);
+  if (start == std::string::npos) return std::nullopt;
+  auto word_end = [&message](std::size_t from) {
+    while (from < message.size() &&
+           (std::isalnum(static_cast<unsigned char>(message[from])) != 0 || message[from] == '_')) {
+      ++from;
+    }
+    return from;
+  };
+  const std::size_t first_begin = start + prefix.size();
+  // The separator's characters may be word characters too ("length_a__b"): the first name ends
+  // at the separator's first occurrence after at least one character.
+  const std::size_t first_end = message.find(separator, first_begin + 1);
+  if (first_end == std::string::npos || word_end(first_begin) < first_end) return std::nullopt;
+  const std::size_t second_begin = first_end + separator.size();
+  const std::size_t second_end = word_end(second_begin);
+  if (second_end == second_begin) return std::nullopt;
+  return std::make_pair(message.substr(first_begin, first_end - first_begin),
+                        message.substr(second_begin, second_end - second_begin));
 }
 }  // namespace
 
@@ -49,24 +76,20 @@ DiagnosticRecord record_from_sqlite(int result_code, const std::string& message)
     return {"HYT00", 1222, "Lock request time out period exceeded."};
   }
   if (primary == SQLITE_CONSTRAINT) {
-    std::smatch match;
-    static const std::regex not_null(R"(NOT NULL constraint failed: (\w+)\.(\w+))");
-    static const std::regex unique(R"(UNIQUE constraint failed: (\w+)\.(\w+))");
-    static const std::regex truncation(R"(CHECK constraint failed: length_(\w+)__(\w+))");
-    if (std::regex_search(message, match, not_null)) {
+    if (auto names = names_after(message, "NOT NULL constraint failed: ", ".")) {
       return {"23000", 515,
-              "Cannot insert the value NULL into column '" + match[2].str() + "', table '" + match[1].str() +
+              "Cannot insert the value NULL into column '" + names->second + "', table '" + names->first +
                   "'; column does not allow nulls. The statement fails."};
     }
-    if (std::regex_search(message, match, unique)) {
+    if (auto names = names_after(message, "UNIQUE constraint failed: ", ".")) {
       return {"23000", 2627,
-              "Violation of UNIQUE KEY constraint. Cannot insert duplicate key in object '" + match[1].str() +
-                  "'. The duplicate key value is in column '" + match[2].str() + "'."};
+              "Violation of UNIQUE KEY constraint. Cannot insert duplicate key in object '" + names->first +
+                  "'. The duplicate key value is in column '" + names->second + "'."};
     }
-    if (std::regex_search(message, match, truncation)) {
+    if (auto names = names_after(message, "CHECK constraint failed: length_", "__")) {
       return {"22001", 2628,
-              "String or binary data would be truncated in table '" + match[1].str() + "', column '" +
-                  match[2].str() + "'."};
+              "String or binary data would be truncated in table '" + names->first + "', column '" +
+                  names->second + "'."};
     }
     return {"23000", 547, "The statement conflicted with a constraint: " + message};
   }
