@@ -128,6 +128,7 @@ void CheckInKiosk::place_below_input_group(QWidget* window) const {
 void CheckInKiosk::setup_numpad(QLineEdit* line_edit) {
   if (line_edit != nullptr) line_edit->setFocus();
   current_focused_input = line_edit;
+  target_object_ = line_edit;
   disconnect(target_watch_);
   if (line_edit != nullptr) {
     target_watch_ = connect(line_edit, &QObject::destroyed, this, &CheckInKiosk::target_destroyed);
@@ -144,12 +145,14 @@ void CheckInKiosk::restore_numpad_target() {
 }
 
 void CheckInKiosk::target_destroyed(QObject* gone) {
-  // A widget announces its end before its QPointers let go of it, so compare with `gone`.
-  // Without this the home page's pad would stay dead until the next rebuild.
-  if (current_focused_input && current_focused_input.data() != gone) return;
+  // A widget announces its end before its QPointers let go of it, so it is recognised by
+  // identity. Without this the home page's pad would stay dead until the next rebuild.
+  if (target_object_.data() != gone) return;
   current_focused_input = nullptr;
-  if (main_input && main_input.data() != gone) {
+  target_object_ = nullptr;
+  if (main_input_object_ && main_input_object_.data() != gone) {
     current_focused_input = main_input;
+    target_object_ = main_input_object_;
     target_watch_ = connect(main_input, &QObject::destroyed, this, &CheckInKiosk::target_destroyed);
   }
 }

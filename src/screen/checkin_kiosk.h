@@ -149,6 +149,10 @@ class CheckInKiosk : public QWidget {
 
   // Watches the current number-pad target's destruction; one connection at a time.
   QMetaObject::Connection target_watch_;
+  // The main input and the pad's target as plain objects, for identity checks while a widget is
+  // being destroyed (a QPointer<QLineEdit> must not be read then: its object is no longer one).
+  QPointer<QObject> main_input_object_;
+  QPointer<QObject> target_object_;
 };
 
 // While alive, `field` is the number-pad target (setup_numpad); when it goes, the target returns

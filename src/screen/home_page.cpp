@@ -129,6 +129,7 @@ void CheckInKiosk::create_home_page() {
   input_group->setFont(get_font(14, true));
   auto* input_layout = new QVBoxLayout(input_group);
   main_input = new QLineEdit(input_group);
+  main_input_object_ = main_input.data();
   main_input->setObjectName(QStringLiteral("InputBox"));
   main_input->setInputMethodHints(Qt::ImhNone);
   main_input->setPlaceholderText(translate(QStringLiteral("Scan Barcode, Pickup Code, or Date Of Birth (MMDDYYYY)")));
@@ -212,7 +213,8 @@ void CheckInKiosk::numpad_pressed() {
 }
 
 bool CheckInKiosk::eventFilter(QObject* watched, QEvent* event) {
-  const bool on_main_input = main_input && watched == main_input.data();
+  // Compared as a plain object: the old main input still gets events while it is destroyed.
+  const bool on_main_input = main_input_object_ && watched == main_input_object_.data();
   if (event->type() == QEvent::KeyPress && on_main_input) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -221,7 +223,7 @@ bool CheckInKiosk::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (event->type() == QEvent::MouseButtonPress && !on_main_input && qobject_cast<QPushButton*>(watched) == nullptr &&
-      main_input) {
+      main_input_object_) {
     main_input->setFocus();
   }
   return QWidget::eventFilter(watched, event);
