@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,8 @@ bool BackgroundWindow::start_up() {
   if (!check_databases()) return false;
   if (!build_window()) return false;
   log_printer_settings();
+  // Start at the size maximizing will give, so that the first frame is not painted at another.
+  if (const QScreen* display = screen()) setGeometry(display->availableGeometry());
   showMaximized();
   return true;
 }
@@ -179,6 +182,11 @@ bool BackgroundWindow::build_window() {
   background_label = new QLabel(central);
   background_label->setPixmap(QPixmap(bg_image_path));  // an undecodable image leaves it empty
   background_label->setScaledContents(true);
+  // The background only fills what the window has. Left to its pixmap's size hint it would make
+  // the window's minimum the picture's height plus the enclosure's (1986 rows for a 1080-row
+  // picture), and the first frame would be laid out and painted at that size, then again at the
+  // screen's.
+  background_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
   auto* central_layout = new QVBoxLayout(central);
   central_layout->setContentsMargins(0, 0, 0, 0);

@@ -466,6 +466,14 @@ TEST(Startup, TheEnclosureStaysCentredOnEveryResize) {
     EXPECT_EQ(window.enclosure_widget->size(), QSize(1350, 900));
     EXPECT_EQ(window.main_content->size(), QSize(1300, 800));
   }
+
+  // A rebuild of the screen's page (a language change) does not move the enclosure.
+  window.resize(1920, 1080);
+  QCoreApplication::processEvents();
+  window.main_content->change_language(QStringLiteral("es"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.enclosure_widget->pos(), QPoint(284, 89));
 }
 
 TEST(Startup, AKeyTheWindowGetsGoesToTheScreenAndNoFurther) {
