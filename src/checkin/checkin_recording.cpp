@@ -7,6 +7,7 @@
 #include "checkin/odbc.h"
 #include "checkin/whole_number.h"
 #include "shell/log.h"
+#include "shell/placeholder_text.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -55,25 +56,6 @@ DbDateTime local_now() {
   const QTime time = now.time();
   return DbDateTime{date.year(),   date.month(),  date.day(), time.hour(), time.minute(),
                     time.second(), static_cast<std::uint32_t>(time.msec()) * 1'000'000U};
-}
-
-// Fills {0}, {1}, ... in one pass, so a name that itself contains "{1}" stays as typed.
-QString fill_placeholders(const QString& text, const QStringList& values) {
-  QString result;
-  result.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('{') && i + 2 < text.size() && text[i + 2] == QLatin1Char('}') &&
-        text[i + 1].isDigit()) {
-      const int index = text[i + 1].digitValue();
-      if (index >= 0 && index < values.size()) {
-        result += values[index];
-        i += 2;
-        continue;
-      }
-    }
-    result += text[i];
-  }
-  return result;
 }
 
 }  // namespace
