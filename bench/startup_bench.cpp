@@ -1,7 +1,8 @@
 // Start-up of the kiosk from process start to its main window's first frame, and its peak
 // memory, beside a minimal Qt Widgets program built the same way; both launched the same way in
 // one run. Each program runs under Qt's VNC platform plugin at 1920x1080 and is watched from
-// outside as a VNC viewer would (rfb_first_frame.h): neither program is changed or instrumented.
+// outside as a VNC viewer would (tests/support/vnc_viewer.h): neither program is changed or
+// instrumented.
 // Peak memory is the kernel's high-water mark of resident memory (VmHWM), read half a second
 // after the first frame, so that the first turns of the event loop are included.
 //
@@ -10,15 +11,13 @@
 //   --kiosk=PATH    the kiosk program (default: ../bin/kiosk beside this program)
 //   --minimal=PATH  the minimal program (default: minimal_window beside this program)
 //   --repetitions=N starts of each program (default 10); the medians are compared
-#include "bench/rfb_first_frame.h"
+#include "support/vnc_viewer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -48,12 +47,6 @@ struct Launch {
   double peak_rss_mib = 0;
 };
 
-quint16 free_port() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 // VmHWM of a running process, in MiB; 0 where /proc is not there.
 double peak_rss_mib(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -66,7 +59,7 @@ double peak_rss_mib(qint64 pid) {
 
 std::optional<Launch> launch(const Program& program, QString& why) {
   QTemporaryDir output_dir;
-  const quint16 port = free_port();
+  const quint16 port = testing::VncViewer::free_port();
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1920x1080:port=%1").arg(port));
   QProcess process;
@@ -78,7 +71,9 @@ std::optional<Launch> launch(const Program& program, QString& why) {
   QElapsedTimer clock;
   clock.start();
   process.start(program.path, {});
-  const std::optional<qint64> frame_ns = wait_for_first_frame(port, clock, kFrameLimitMs, why);
+  testing::VncViewer viewer;
+  std::optional<qint64> frame_ns;
+  if (viewer.connect(port, kFrameLimitMs, why)) frame_ns = viewer.wait_for_painted_frame(clock, kFrameLimitMs, why);
   Launch result;
   if (frame_ns) {
     result.first_frame_ms = static_cast<double>(*frame_ns) / 1e6;

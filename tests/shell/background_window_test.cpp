@@ -10,10 +10,12 @@
 #include "support/http_test_server.h"
 #include "support/modal_answerer.h"
 #include "support/standin_server.h"
+#include "support/vnc_viewer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QVBoxLayout>
 #include <QToolBar>
@@ -683,38 +685,64 @@ TEST(Startup, AScreenThatCannotBeBuiltEndsStartUpWithTheConfigurationBox) {
   }
 }
 
-// The real program with no configuration anywhere: it logs the failure and then waits in the
-// critical box (nobody can press OK under the offscreen platform), never reaching the window.
-TEST(Startup, TheProgramWithoutAConfigurationStopsAtItsBox) {
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  // A copy of the program in a folder of its own: nothing beside it either.
-  const QString program = root.filePath(QStringLiteral("kiosk"));
-  ASSERT_TRUE(QFile::copy(QDir(qEnvironmentVariable("KIOSK_BUILD_DIR")).filePath(QStringLiteral("bin/kiosk")), program));
-  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("work")));
+// The real program, watched and answered through Qt's VNC platform: each fatal failure shows
+// its box (the only thing painted), and pressing Return on it ends the program with status 0.
+TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
+  struct Case {
+    const char* label;
+    std::function<void(Deployment&)> arrange;
+    QByteArray logged;
+  };
+  const Case cases[] = {
+      {"no configuration anywhere", [](Deployment&) {}, "ERROR - Configuration file not found: "},
+      {"no style sheet",
+       [](Deployment& d) {
+         d.write_config();
+         QFile::remove(d.path("work/style.qss"));
+       },
+       "ERROR - Critical file not found: File not found: style.qss"},
+      {"check-in database unreachable",
+       [](Deployment& d) {
+         d.config["checkin"]["host"] = kUnknownServer;
+         d.write_config();
+       },
+       "ERROR - Failed to establish one or more database connections. Check your configuration."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Deployment deployment;  // its environment and working directory are the program's
+    c.arrange(deployment);
+    // A copy of the program in a folder of its own: nothing beside it.
+    const QString program = deployment.path("program/kiosk");
+    ASSERT_TRUE(QDir().mkpath(deployment.path("program")));
+    ASSERT_TRUE(QFile::copy(QDir(qEnvironmentVariable("KIOSK_BUILD_DIR")).filePath(QStringLiteral("bin/kiosk")), program));
 
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  for (const char* name : {"KIOSK_ENCRYPTION_KEY", "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD"}) {
-    environment.remove(QString::fromLatin1(name));
+    const quint16 port = testing::VncViewer::free_port();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1280x800:port=%1").arg(port));
+    QProcess kiosk;
+    kiosk.setProcessEnvironment(environment);
+    kiosk.setWorkingDirectory(deployment.path("work"));
+    kiosk.start(program, {});
+    ASSERT_TRUE(kiosk.waitForStarted(30000)) << kiosk.errorString().toStdString();
+
+    // The limits are watchdogs only: each step takes moments.
+    QString why;
+    testing::VncViewer viewer;
+    ASSERT_TRUE(viewer.connect(port, 30000, why)) << why.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(viewer.wait_for_painted_frame(clock, 30000, why)) << why.toStdString();
+    EXPECT_EQ(kiosk.state(), QProcess::Running) << "the program ended before its box was answered";
+    viewer.press_key(0xff0d);  // Return: the box's OK
+
+    ASSERT_TRUE(kiosk.waitForFinished(30000)) << "the program did not end after its box";
+    EXPECT_EQ(kiosk.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kiosk.exitCode(), 0);
+    const QByteArray output = kiosk.readAllStandardOutput();
+    EXPECT_TRUE(output.contains(c.logged)) << output.toStdString();
+    EXPECT_FALSE(output.contains("Printer settings")) << output.toStdString();
   }
-  QProcess kiosk;
-  kiosk.setProcessEnvironment(environment);
-  kiosk.setWorkingDirectory(root.filePath(QStringLiteral("work")));
-  kiosk.start(program, {});
-  ASSERT_TRUE(kiosk.waitForStarted(30000)) << kiosk.errorString().toStdString();
-
-  QByteArray output;
-  const QByteArray wanted = "ERROR - Configuration file not found: ";
-  // The wait is a watchdog only: the line comes within moments.
-  while (!output.contains(wanted) && kiosk.waitForReadyRead(30000)) output += kiosk.readAllStandardOutput();
-  EXPECT_TRUE(output.contains(wanted)) << output.toStdString();
-  EXPECT_EQ(kiosk.state(), QProcess::Running) << "the program ended instead of waiting in its box";
-  EXPECT_FALSE(output.contains("Checking for file")) << output.toStdString();
-  kiosk.kill();
-  kiosk.waitForFinished(30000);
 }
 
 }  // namespace
