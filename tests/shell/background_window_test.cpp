@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
@@ -688,6 +689,10 @@ TEST(Startup, AScreenThatCannotBeBuiltEndsStartUpWithTheConfigurationBox) {
 // The real program, watched and answered through Qt's VNC platform: each fatal failure shows
 // its box (the only thing painted), and pressing Return on it ends the program with status 0.
 TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
+  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  if (platforms.entryList({QStringLiteral("*qvnc*")}, QDir::Files).isEmpty()) {
+    GTEST_SKIP() << "Qt's VNC platform plugin is not installed";
+  }
   struct Case {
     const char* label;
     std::function<void(Deployment&)> arrange;
