@@ -725,6 +725,12 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
     const quint16 port = testing::VncViewer::free_port();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1280x800:port=%1").arg(port));
+    // In a sanitizer build, the VNC plugin's own buffers, never freed at exit, are not ours to
+    // report (the leak check would turn the exit status into 1).
+    deployment.write_text("lsan.supp", "leak:libqvnc.so\n");
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"), (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                                                          QStringLiteral("suppressions=") + deployment.path("lsan.supp"));
     QProcess kiosk;
     kiosk.setProcessEnvironment(environment);
     kiosk.setWorkingDirectory(deployment.path("work"));
@@ -743,7 +749,7 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
 
     ASSERT_TRUE(kiosk.waitForFinished(30000)) << "the program did not end after its box";
     EXPECT_EQ(kiosk.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(kiosk.exitCode(), 0);
+    EXPECT_EQ(kiosk.exitCode(), 0) << kiosk.readAllStandardError().right(4000).toStdString();
     const QByteArray output = kiosk.readAllStandardOutput();
     EXPECT_TRUE(output.contains(c.logged)) << output.toStdString();
     EXPECT_FALSE(output.contains("Printer settings")) << output.toStdString();
