@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace kiosk {
 namespace {
@@ -55,6 +57,27 @@ struct KeyPressHandling : QWidget {
   static void deliver(QWidget* widget, QKeyEvent* event) {
     (widget->*(&KeyPressHandling::keyPressEvent))(event);
   }
+};
+
+// The central widget. Its box layout stacks the background above the enclosure whenever it lays
+// out again: on a resize, and on every layout request that a size hint changing inside the kiosk
+// screen sends up (a language change, a style polish). Qt runs the layout before the widget's own
+// event(), so re-applying the window's placement here, after it, keeps the background over the
+// whole window and the enclosure centred, whatever asked for the layout.
+class CentralWidget final : public QWidget {
+ public:
+  CentralWidget(std::function<void()> after_layout, QWidget* parent)
+      : QWidget(parent), after_layout_(std::move(after_layout)) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) after_layout_();
+    return handled;
+  }
+
+ private:
+  std::function<void()> after_layout_;
 };
 
 }  // namespace
@@ -176,7 +199,7 @@ bool BackgroundWindow::check_databases() {
 }
 
 bool BackgroundWindow::build_window() {
-  auto* central = new QWidget(this);
+  auto* central = new CentralWidget([this] { place_background_and_enclosure(); }, this);
   setCentralWidget(central);
 
   background_label = new QLabel(central);
@@ -243,14 +266,19 @@ void BackgroundWindow::log_printer_settings() {
 void BackgroundWindow::resizeEvent(QResizeEvent* event) {
   if (QWidget* central = centralWidget()) {
     central->setGeometry(rect());
-    if (background_label) background_label->setGeometry(central->rect());
-    if (enclosure_widget) {
-      const QPoint centre = central->rect().center();
-      enclosure_widget->move(centre.x() - enclosure_widget->width() / 2,
-                             centre.y() - enclosure_widget->height() / 2);
-    }
+    place_background_and_enclosure();
   }
   QMainWindow::resizeEvent(event);
+}
+
+void BackgroundWindow::place_background_and_enclosure() {
+  QWidget* central = centralWidget();
+  if (central == nullptr) return;
+  if (background_label) background_label->setGeometry(central->rect());
+  if (enclosure_widget) {
+    const QPoint centre = central->rect().center();
+    enclosure_widget->move(centre.x() - enclosure_widget->width() / 2, centre.y() - enclosure_widget->height() / 2);
+  }
 }
 
 void BackgroundWindow::keyPressEvent(QKeyEvent* event) {

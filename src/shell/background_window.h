@@ -84,6 +84,8 @@ class BackgroundWindow : public QMainWindow {
   bool check_databases();
   bool build_window();
   void log_printer_settings();
+  // The background over the central widget's whole rectangle, the enclosure centred on it.
+  void place_background_and_enclosure();
   void fail(const QString& log_line, const QString& title, const QString& text);
 
   UpdateSettings update_settings_;
