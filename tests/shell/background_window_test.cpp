@@ -477,6 +477,13 @@ TEST(Startup, TheEnclosureStaysCentredOnEveryResize) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   EXPECT_EQ(window.enclosure_widget->pos(), QPoint(284, 89));
+
+  // Nor does any later pass of the central layout, which on its own would stack the background
+  // above the enclosure (a size hint changing inside the screen asks for one).
+  window.centralWidget()->layout()->invalidate();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.background_label->geometry(), QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(window.enclosure_widget->pos(), QPoint(284, 89));
 }
 
 TEST(Startup, AKeyTheWindowGetsGoesToTheScreenAndNoFurther) {
