@@ -16,40 +16,14 @@ bin="$KIOSK_BUILD_DIR/bin"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/servers" "$work/run" "$work/home"
-"$root/scripts/standin-demo" "$work/servers" >/dev/null
-eval "$("$root/scripts/standin-env" --no-events "$work/servers")"
-
-key="$("$bin/kiosk-config" genkey)"
-python3 - "$work/plain.json" <<'PY'
-import json
-import sys
-
-config = {
-    "version": "1.0",
-    "store_id": "101",
-    "stores": {"101": {"store": "Main Street", "host": "store-101", "database": "pharmacy_101",
-                       "user": "kiosk_store", "password": "Demo-Store-Pass-1"}},
-    "checkin": {"host": "checkin-server", "database": "kiosk_checkins", "user": "kiosk_checkin",
-                "password": "Demo-Checkin-Pass-1"},
-    "dialpad": {"api_key": "demo-dialpad-key", "from_number": "", "user_id": "", "sender_group_id": ""},
-    "default_language": "en",
-    "client_timezone": "America/New_York",
-    "printer": {"ip": "virtual", "port": 0},
-}
-with open(sys.argv[1], "w", encoding="utf-8") as f:
-    json.dump(config, f, indent=2)
-PY
-KIOSK_ENCRYPTION_KEY="$key" "$bin/kiosk-config" seal "$work/plain.json" "$work/run/encrypted_config.json"
-rm -f "$work/plain.json"
+mkdir -p "$work/home"
+eval "$("$root/scripts/demo-deployment" --no-events "$work")"
 
 cat >"$work/screen.json" <<'JSON'
 {"screens": [{"name": "kiosk", "x": 0, "y": 0, "width": 1920, "height": 1080,
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 JSON
 
-export KIOSK_ENCRYPTION_KEY="$key"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
-unset KIOSK_UPDATE_SERVER_URL KIOSK_UPDATE_PASSWORD
 cd "$work/run"
 QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out"
