@@ -6,8 +6,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -122,7 +124,27 @@ void CheckInKiosk::show_success_message(const QString& message) {
 void CheckInKiosk::place_below_input_group(QWidget* window) const {
   if (window == nullptr || !input_group) return;
   const QPoint top_left = input_group->mapToGlobal(QPoint(0, 0));
-  window->move(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
+  QPoint position(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
+
+  // A window that would reach past the screen's edge moves back just far enough to show whole:
+  // below the input group of a 1080-row screen there are about 210 rows left, and the phone and
+  // address dialogs with their keypads are taller. On a kiosk without a keyboard an OK button off
+  // the screen cannot be pressed.
+  if (const QScreen* screen = input_group->screen()) {
+    const QRect available = screen->availableGeometry();
+    window->ensurePolished();
+    // Before it is first shown, a window's size is what its layout asks for, unless it was sized.
+    QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QWidget* kiosk_window = this->window();
+    size += kiosk_window->frameGeometry().size() - kiosk_window->size();  // the window frame
+    if (position.y() + size.height() > available.bottom() + 1) {
+      position.setY(std::max(available.top(), available.bottom() + 1 - size.height()));
+    }
+    if (position.x() + size.width() > available.right() + 1) {
+      position.setX(std::max(available.left(), available.right() + 1 - size.width()));
+    }
+  }
+  window->move(position);
 }
 
 void CheckInKiosk::setup_numpad(QLineEdit* line_edit) {

@@ -57,7 +57,8 @@ class CheckInKiosk : public QWidget {
   void show_custom_message_box(const QString& title, const QString& message,
                                QMessageBox::Icon icon = QMessageBox::Information);
   // Moves a box or dialog so that its top-left corner is 10 px below the input group's
-  // bottom-left corner, in global coordinates.
+  // bottom-left corner, in global coordinates; a window that would then reach past the screen's
+  // edge is moved back just far enough to show whole.
   void place_below_input_group(QWidget* window) const;
   // Makes `line_edit` the number-pad target (held as a QPointer: a deleted field leaves no
   // dangling target) and gives it the focus; reconnects every key so each has one connection.

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -330,6 +331,42 @@ TEST_F(HomePage, ProcessorSharesTheScreensBoxesAndLanguage) {
   answerer.expect(QString::fromUtf8("錯誤"), testing::record_text_and_accept(&text));
   screen->checkin_processor->show_error_message("printer message");
   EXPECT_EQ(text, "printer message");
+}
+
+// A window that would reach past the screen's edge below the input group is moved back just far
+// enough to show whole, so its buttons stay within reach of a finger; with room, it keeps its place.
+TEST_F(HomePage, AWindowBelowTheInputGroupStaysOnTheScreen) {
+  const QRect available = screen->input_group->screen()->availableGeometry();
+  QDialog dialog(screen.get());
+  dialog.setFixedSize(400, 500);
+  struct Case {
+    const char* where;
+    QPoint kiosk_at;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"room below", {37, 23}, true},
+      {"near the bottom edge", {37, available.bottom() - 850}, false},
+      {"near the right edge", {available.right() - 300, 23}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    screen->move(c.kiosk_at);
+    QApplication::processEvents();
+    screen->place_below_input_group(&dialog);
+    const QRect placed(dialog.pos(), dialog.size());
+    if (c.fits) {
+      EXPECT_EQ(placed.topLeft(), below_input_group());
+    } else {
+      EXPECT_TRUE(available.contains(placed)) << placed.x() << "," << placed.y();
+      // The window with its frame (taken to be the kiosk window's own) ends at the edge.
+      const QSize frame = screen->frameGeometry().size() - screen->size();
+      EXPECT_TRUE(placed.bottom() + frame.height() == available.bottom() ||
+                  placed.right() + frame.width() == available.right());
+      // Only the coordinate that had to change changes.
+      EXPECT_TRUE(placed.x() == below_input_group().x() || placed.y() == below_input_group().y());
+    }
+  }
 }
 
 // Both boxes open with their top-left corner 10 px below the input group's bottom-left corner,

@@ -2,6 +2,7 @@
 // the real user's configuration or logs, and a QApplication under the offscreen platform.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,20 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform's own screen is 800 x 600, smaller than the kiosk's window: give the
+  // tests one tall enough for the kiosk and every dialog below its input group. A test that needs
+  // the screen's edge moves its window there.
+  QTemporaryDir screen_folder;
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    const QString screen_file = screen_folder.filePath(QStringLiteral("screen.json"));
+    QFile file(screen_file);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920, "height": 2160,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      file.close();
+      qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_file).toUtf8());
+    }
+  }
   if (qEnvironmentVariableIsEmpty("KIOSK_BUILD_DIR")) qputenv("KIOSK_BUILD_DIR", KIOSK_TEST_MAIN_BUILD_DIR);
   if (qEnvironmentVariableIsEmpty("KIOSK_SOURCE_DIR")) qputenv("KIOSK_SOURCE_DIR", KIOSK_TEST_MAIN_SOURCE_DIR);
   QTemporaryDir home;
