@@ -54,9 +54,9 @@ void remove_old_logs(const QString& directory, const QDateTime& now) {
     if (now.toMSecsSinceEpoch() - created.toMSecsSinceEpoch() <= kMaxAgeMs) continue;
     QFile file(entry.absoluteFilePath());
     if (!file.remove()) {
-      // Ends the set-up like every other failure here: this run then has no log file.
-      throw std::runtime_error(
-          QStringLiteral("Cannot remove old log file %1: %2").arg(path, file.errorString()).toStdString());
+      // One file held open by another program must not cost the whole run its log.
+      print_line(QStringLiteral("Failed to remove old log file %1: %2").arg(path, file.errorString()));
+      continue;
     }
     print_line(QStringLiteral("Removed old log file: ") + path);
   }

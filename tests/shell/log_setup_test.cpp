@@ -136,30 +136,26 @@ TEST_F(LogSetupTest, RemovesOnlyRunLogsCreatedMoreThanTwoDaysBefore) {
   }
 }
 
-TEST_F(LogSetupTest, AnOldFileThatCannotBeRemovedStopsTheSetUp) {
+TEST_F(LogSetupTest, AnOldFileThatCannotBeRemovedIsSkipped) {
   QDir().mkpath(dir());
   // A directory of that name stands for a file held open by another program: removing fails.
   const QString stuck = native(QDir(dir()).filePath("kiosk_20200101_000000.log"));
   ASSERT_TRUE(QDir().mkpath(stuck));
-  const QDateTime now = created(stuck).addDays(3);
+  const QString old_file = native(QDir(dir()).filePath("kiosk_20200102_000000.log"));
+  write(old_file, "old\n");
+  const QDateTime now = std::max(created(stuck), created(old_file)).addDays(3);
 
   CaptureStdout();
-  CaptureStderr();
   const QString path = setup_logging_in(dir(), now);
-  log::info("dropped info");
-  log::error("kept error");
-  const std::string err = GetCapturedStderr();
-  const std::string out = GetCapturedStdout();
+  log::info("still logging");
+  const std::string console = GetCapturedStdout();
 
-  EXPECT_TRUE(path.isEmpty());
-  EXPECT_EQ(out.rfind("Critical error in setup_logging: Cannot remove old log file " + stuck.toStdString() + ": ", 0),
-            0u)
-      << out;
-  EXPECT_EQ(out.find("Removed old log file"), std::string::npos) << out;
+  EXPECT_NE(console.find("Failed to remove old log file " + stuck.toStdString() + ": "), std::string::npos) << console;
+  EXPECT_NE(console.find("Removed old log file: " + old_file.toStdString()), std::string::npos);
+  EXPECT_EQ(console.find("Critical error"), std::string::npos);
   EXPECT_TRUE(QFileInfo(stuck).isDir());
-  // No run file was opened; the fall-back keeps only warnings and errors, on standard error.
-  EXPECT_EQ(QDir(dir()).entryList(QDir::Files).size(), 0) << QDir(dir()).entryList(QDir::Files).join(", ").toStdString();
-  EXPECT_EQ(err, "ERROR:root:kept error" + kEol.toStdString());
+  EXPECT_FALSE(QFile::exists(old_file));
+  EXPECT_TRUE(read(path).contains("still logging"));
 }
 
 TEST_F(LogSetupTest, OtherFailuresFallBackToStandardError) {
