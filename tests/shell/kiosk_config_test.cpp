@@ -199,6 +199,40 @@ TEST_F(KioskConfigTest, CheckPassesAGoodFileAndReportsEveryProblemOfABadOne) {
   EXPECT_EQ(QString::fromUtf8(wrong_key.out).count("does not decrypt with this key"), 4);
 }
 
+// The printer port passes the check exactly when the kiosk would take it: a whole number, text of
+// digits, or null; anything the receipt printing refuses is reported.
+TEST_F(KioskConfigTest, CheckJudgesThePrinterPortByTheKiosksOwnRules) {
+  const std::string key = fernet::generate_key();
+  write(file("plain.json"), QByteArray::fromStdString(plain_config().dump()));
+  ASSERT_EQ(run({"seal", "--key", QString::fromStdString(key), file("plain.json"), file("sealed.json")}).status, 0);
+  const Json sealed = read_config_file(file("sealed.json"));
+
+  struct Case {
+    const char* name;
+    Json port;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"number", 9100, true},
+      {"text of digits", "9100", true},
+      {"null", nullptr, true},
+      {"zero", 0, true},
+      {"letters", "abc", false},
+      {"fraction", 9100.5, false},
+      {"boolean", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json config = sealed;
+    config["printer"] = {{"ip", "127.0.0.1"}, {"port", c.port}};
+    write(file("port.json"), QByteArray::fromStdString(config.dump()));
+    const Outcome result = run({"check", "--key", QString::fromStdString(key), file("port.json")});
+    EXPECT_EQ(result.status, c.accepted ? 0 : 1) << result.out.toStdString();
+    EXPECT_EQ(result.out.contains("problem: 'port' in 'printer' is not a whole number"), !c.accepted)
+        << result.out.toStdString();
+  }
+}
+
 TEST_F(KioskConfigTest, ExitStatusesOfErrorsAndBadUsage) {
   const QString key = QString::fromStdString(fernet::generate_key());
   struct Case {

@@ -3,15 +3,19 @@
 #include "command_line.h"
 #include "verbs.h"
 
+#include "checkin/printer_address.h"
 #include "shell/config.h"
 #include "shell/fernet.h"
 #include "shell/list_text.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QVariant>
 
 #include <cstdio>
+#include <cstdint>
 #include <exception>
+#include <stdexcept>
 
 namespace kiosk::config_tool {
 namespace {
@@ -134,7 +138,33 @@ class Check {
     const Config* section = object("printer", document_);
     if (section == nullptr) return;
     if (section->contains("ip") && !section->at("ip").is_string()) report("'ip' in 'printer' is not a JSON string");
-    if (section->contains("port") && !section->at("port").is_number()) report("'port' in 'printer' is not a number");
+    if (section->contains("port") && !port_is_usable(section->at("port"))) {
+      report("'port' in 'printer' is not a whole number");
+    }
+  }
+
+  // The kiosk's own port rules: a whole number, text of digits such as "9100", or null (no
+  // printer). Anything the receipt printing would refuse is a problem.
+  static bool port_is_usable(const Config& port) {
+    QVariant value;
+    if (port.is_null()) return true;
+    if (port.is_number_unsigned()) {
+      value = QVariant::fromValue(static_cast<qulonglong>(port.get<std::uint64_t>()));
+    } else if (port.is_number_integer()) {
+      value = QVariant::fromValue(static_cast<qlonglong>(port.get<std::int64_t>()));
+    } else if (port.is_number_float()) {
+      value = QVariant(port.get<double>());
+    } else if (port.is_string()) {
+      value = QVariant(QString::fromStdString(port.get<std::string>()));
+    } else {
+      return false;
+    }
+    try {
+      (void)network_printer_port(QStringLiteral("printer"), value);
+      return true;
+    } catch (const std::invalid_argument&) {
+      return false;
+    }
   }
 
   Config document_;
