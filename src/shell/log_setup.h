@@ -15,7 +15,7 @@ void setup_logging();
 // The whole set-up against `directory` and the clock reading `now`: removes every "kiosk_*.log"
 // there created (birth time, else status-change time) more than 48 hours before `now`, opens
 // "kiosk_<yyyyMMdd_HHmmss of now>.log" and logs its first line. An old file that cannot be
-// deleted is a failure like the others. Returns the log file's path, or an empty
+// deleted is reported on standard output and skipped. Returns the log file's path, or an empty
 // text after a failure (reported as above). Never throws.
 QString setup_logging_in(const QString& directory, const QDateTime& now);
 
