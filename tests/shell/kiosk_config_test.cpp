@@ -199,9 +199,9 @@ TEST_F(KioskConfigTest, CheckPassesAGoodFileAndReportsEveryProblemOfABadOne) {
   EXPECT_EQ(QString::fromUtf8(wrong_key.out).count("does not decrypt with this key"), 4);
 }
 
-// The printer port passes the check exactly when the kiosk would take it: a whole number, text of
-// digits, or null; anything the receipt printing refuses is reported.
-TEST_F(KioskConfigTest, CheckJudgesThePrinterPortByTheKiosksOwnRules) {
+// The printer settings pass the check exactly when the kiosk would take them: a port that is a
+// whole number, text of digits, or null; anything the receipt printing refuses is reported.
+TEST_F(KioskConfigTest, CheckJudgesThePrinterSettingsByTheKiosksOwnRules) {
   const std::string key = fernet::generate_key();
   write(file("plain.json"), QByteArray::fromStdString(plain_config().dump()));
   ASSERT_EQ(run({"seal", "--key", QString::fromStdString(key), file("plain.json"), file("sealed.json")}).status, 0);
@@ -230,6 +230,21 @@ TEST_F(KioskConfigTest, CheckJudgesThePrinterPortByTheKiosksOwnRules) {
     EXPECT_EQ(result.status, c.accepted ? 0 : 1) << result.out.toStdString();
     EXPECT_EQ(result.out.contains("problem: 'port' in 'printer' is not a whole number"), !c.accepted)
         << result.out.toStdString();
+  }
+
+  // A null ip is the kiosk's on-screen receipt, like a missing one; a section in its place is not.
+  const struct {
+    const char* name;
+    Json ip;
+    bool accepted;
+  } ip_cases[] = {{"null ip", nullptr, true}, {"ip as an object", Json::object({{"a", 1}}), false}};
+  for (const auto& c : ip_cases) {
+    SCOPED_TRACE(c.name);
+    Json config = sealed;
+    config["printer"] = {{"ip", c.ip}, {"port", 9100}};
+    write(file("ip.json"), QByteArray::fromStdString(config.dump()));
+    const Outcome result = run({"check", "--key", QString::fromStdString(key), file("ip.json")});
+    EXPECT_EQ(result.status, c.accepted ? 0 : 1) << result.out.toStdString();
   }
 }
 

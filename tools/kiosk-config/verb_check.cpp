@@ -137,7 +137,10 @@ class Check {
   void printer() {
     const Config* section = object("printer", document_);
     if (section == nullptr) return;
-    if (section->contains("ip") && !section->at("ip").is_string()) report("'ip' in 'printer' is not a JSON string");
+    // A null ip, like a missing one, is the kiosk's on-screen receipt.
+    if (section->contains("ip") && !section->at("ip").is_string() && !section->at("ip").is_null()) {
+      report("'ip' in 'printer' is not a JSON string");
+    }
     if (section->contains("port") && !port_is_usable(section->at("port"))) {
       report("'port' in 'printer' is not a whole number");
     }
