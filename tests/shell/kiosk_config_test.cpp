@@ -220,6 +220,8 @@ TEST_F(KioskConfigTest, CheckJudgesThePrinterSettingsByTheKiosksOwnRules) {
       {"letters", "abc", false},
       {"fraction", 9100.5, false},
       {"boolean", true, false},
+      {"beyond the last port", 70000, false},
+      {"negative text", "-1", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +230,9 @@ TEST_F(KioskConfigTest, CheckJudgesThePrinterSettingsByTheKiosksOwnRules) {
     write(file("port.json"), QByteArray::fromStdString(config.dump()));
     const Outcome result = run({"check", "--key", QString::fromStdString(key), file("port.json")});
     EXPECT_EQ(result.status, c.accepted ? 0 : 1) << result.out.toStdString();
-    EXPECT_EQ(result.out.contains("problem: 'port' in 'printer' is not a whole number"), !c.accepted)
+    EXPECT_EQ(result.out.contains("problem: 'port' in 'printer' is not a whole number") ||
+                  result.out.contains("in 'printer' is outside 1 to 65535"),
+              !c.accepted)
         << result.out.toStdString();
   }
 

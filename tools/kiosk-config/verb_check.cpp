@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace kiosk::config_tool {
@@ -141,16 +142,17 @@ class Check {
     if (section->contains("ip") && !section->at("ip").is_string() && !section->at("ip").is_null()) {
       report("'ip' in 'printer' is not a JSON string");
     }
-    if (section->contains("port") && !port_is_usable(section->at("port"))) {
-      report("'port' in 'printer' is not a whole number");
+    if (section->contains("port")) {
+      if (const std::optional<std::string> problem = port_problem(section->at("port"))) report(*problem);
     }
   }
 
   // The kiosk's own port rules: a whole number, text of digits such as "9100", or null (no
-  // printer). Anything the receipt printing would refuse is a problem.
-  static bool port_is_usable(const Config& port) {
+  // printer). What the receipt printing would refuse is a problem, and so is a port that no
+  // connection can ever reach (the kiosk would then always fall back to the on-screen receipt).
+  static std::optional<std::string> port_problem(const Config& port) {
     QVariant value;
-    if (port.is_null()) return true;
+    if (port.is_null()) return std::nullopt;
     if (port.is_number_unsigned()) {
       value = QVariant::fromValue(static_cast<qulonglong>(port.get<std::uint64_t>()));
     } else if (port.is_number_integer()) {
@@ -160,14 +162,18 @@ class Check {
     } else if (port.is_string()) {
       value = QVariant(QString::fromStdString(port.get<std::string>()));
     } else {
-      return false;
+      return "'port' in 'printer' is not a whole number";
     }
+    std::optional<long long> number;
     try {
-      (void)network_printer_port(QStringLiteral("printer"), value);
-      return true;
+      number = network_printer_port(QStringLiteral("printer"), value);
     } catch (const std::invalid_argument&) {
-      return false;
+      return "'port' in 'printer' is not a whole number";
     }
+    if (number && (*number < 1 || *number > 65535)) {
+      return "'port' " + std::to_string(*number) + " in 'printer' is outside 1 to 65535";
+    }
+    return std::nullopt;
   }
 
   Config document_;
