@@ -252,6 +252,17 @@ TEST_F(KioskConfigTest, CheckJudgesThePrinterSettingsByTheKiosksOwnRules) {
   }
 }
 
+// A null client_timezone, like a missing one, gives the kiosk its default zone: no problem.
+TEST_F(KioskConfigTest, CheckTakesANullTimeZoneAsTheDefault) {
+  const std::string key = fernet::generate_key();
+  Json plain = plain_config();
+  plain["client_timezone"] = nullptr;
+  write(file("plain.json"), QByteArray::fromStdString(plain.dump()));
+  ASSERT_EQ(run({"seal", "--key", QString::fromStdString(key), file("plain.json"), file("sealed.json")}).status, 0);
+  const Outcome result = run({"check", "--key", QString::fromStdString(key), file("sealed.json")});
+  EXPECT_EQ(result.status, 0) << result.out.toStdString();
+}
+
 TEST_F(KioskConfigTest, ExitStatusesOfErrorsAndBadUsage) {
   const QString key = QString::fromStdString(fernet::generate_key());
   struct Case {

@@ -124,7 +124,7 @@ class Check {
 
   void time_zone() {
     const auto zone = document_.find("client_timezone");
-    if (zone == document_.end()) return;  // the kiosk then uses America/New_York
+    if (zone == document_.end() || zone->is_null()) return;  // the kiosk then uses America/New_York
     if (!zone->is_string()) {
       report("'client_timezone' is not a JSON string");
       return;
