@@ -62,14 +62,18 @@ int verb_test_print(const Arguments& args) {
   }
   if (!port) return usage("--ip must name a printer and --port must not be 0 (no on-screen receipt here)");
 
-  // Drawing the barcode text needs a GUI application object; it never opens a window, so the
-  // offscreen platform serves when no display is set.
-  std::optional<QGuiApplication> application;
+  // Drawing the barcode text needs a GUI application object; it never opens a window, so on
+  // systems whose platform may lack a display the offscreen platform serves (Windows always has
+  // its own, and its deployments need not carry the offscreen plugin). Qt needs argc and argv to
+  // outlive the application object, so they are declared first.
   int argc = 1;
   char program[] = "kiosk-config";
   char* argv[] = {program, nullptr};
+  std::optional<QGuiApplication> application;
   if (QCoreApplication::instance() == nullptr) {
+#ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     application.emplace(argc, argv);
   }
 
