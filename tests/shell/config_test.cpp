@@ -3,6 +3,7 @@
 #include "shell/fernet.h"
 
 #include "support/log_capture.h"
+#include "test_data.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,20 +28,10 @@ using Json = nlohmann::ordered_json;
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // ctest runs the cases of one executable side by side, and they share its folder.
-    ASSERT_TRUE(exe_dir_lock_.lock());
-    ASSERT_TRUE(work_.isValid() && data_home_.isValid());
-    saved_cwd_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(work_.path()));
-    saved_data_home_ = qgetenv(kDataHomeVariable);
-    qputenv(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()).toUtf8());
+    ASSERT_TRUE(folders_.ok());
     QFile::remove(beside_exe());
   }
-  void TearDown() override {
-    QDir::setCurrent(saved_cwd_);
-    qputenv(kDataHomeVariable, saved_data_home_);
-    QFile::remove(beside_exe());
-  }
+  void TearDown() override { QFile::remove(beside_exe()); }
 
   static QString beside_exe() {
     return QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath("encrypted_config.json"));
@@ -80,17 +71,8 @@ class ConfigTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-#ifdef Q_OS_WIN
-  static constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
-#else
-  static constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
-#endif
   const std::string key_ = fernet::generate_key();
-  QLockFile exe_dir_lock_{QDir(QCoreApplication::applicationDirPath()).filePath(".exe_dir.lock")};
-  QTemporaryDir work_;
-  QTemporaryDir data_home_;
-  QString saved_cwd_;
-  QByteArray saved_data_home_;
+  testing::TemporaryWorkingFolders folders_;
   testing::LogCapture log_;
 };
 

@@ -2,6 +2,7 @@
 #include "shell/resource_lookup.h"
 
 #include "support/log_capture.h"
+#include "test_data.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,21 +21,13 @@ namespace {
 class ResourceLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // ctest runs the cases of one executable side by side, and they share its folder.
-    ASSERT_TRUE(exe_dir_lock_.lock());
-    ASSERT_TRUE(work_.isValid() && data_home_.isValid());
-    saved_cwd_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(work_.path()));
-    saved_data_home_ = qgetenv(kDataHomeVariable);
-    qputenv(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()).toUtf8());
+    ASSERT_TRUE(folders_.ok());
     W = QDir::toNativeSeparators(QDir::currentPath());
     E = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     D = data_directory();
   }
   void TearDown() override {
     for (const QString& path : placed_in_exe_dir_) QFile::remove(path);
-    QDir::setCurrent(saved_cwd_);
-    qputenv(kDataHomeVariable, saved_data_home_);
   }
 
   static QString p(const QString& a, const QString& b) { return a + QDir::separator() + b; }
@@ -53,16 +46,7 @@ class ResourceLookupTest : public ::testing::Test {
     return paths;
   }
 
-#ifdef Q_OS_WIN
-  static constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
-#else
-  static constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
-#endif
-  QLockFile exe_dir_lock_{QDir(QCoreApplication::applicationDirPath()).filePath(".exe_dir.lock")};
-  QTemporaryDir work_;
-  QTemporaryDir data_home_;
-  QString saved_cwd_;
-  QByteArray saved_data_home_;
+  testing::TemporaryWorkingFolders folders_;
   QStringList placed_in_exe_dir_;
   QString W, E, D;
   testing::LogCapture log_;

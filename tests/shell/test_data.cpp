@@ -1,5 +1,6 @@
 #include "test_data.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -12,7 +13,28 @@ QString folder(const char* variable, const char* built_in) {
   return given.isEmpty() ? QString::fromUtf8(built_in) : given;
 }
 
+#ifdef Q_OS_WIN
+constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+#endif
+
 }  // namespace
+
+TemporaryWorkingFolders::TemporaryWorkingFolders()
+    : exe_dir_lock_(QDir(QCoreApplication::applicationDirPath()).filePath(".exe_dir.lock")),
+      saved_cwd_(QDir::currentPath()),
+      saved_data_home_(qgetenv(kDataHomeVariable)) {
+  if (!exe_dir_lock_.lock() || !work_.isValid() || !data_home_.isValid()) return;
+  if (!QDir::setCurrent(work_.path())) return;
+  qputenv(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()).toUtf8());
+  ok_ = true;
+}
+
+TemporaryWorkingFolders::~TemporaryWorkingFolders() {
+  QDir::setCurrent(saved_cwd_);
+  qputenv(kDataHomeVariable, saved_data_home_);
+}
 
 QString source_path(const QString& relative) {
   return QDir(folder("KIOSK_SOURCE_DIR", KIOSK_TEST_SOURCE_DIR)).filePath(relative);
