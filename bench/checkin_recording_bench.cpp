@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
   const StandinDatabase store = server.add_store_database();
   const StandinDatabase checkin = server.add_checkin_database();
   seed(server, store);
-  if (!kiosk::testing::install_receipt_font()) return 1;
 
   nlohmann::ordered_json config;
   config["checkin"] = server.config_section(checkin);
@@ -134,7 +133,8 @@ int main(int argc, char** argv) {
   int messages_shown = 0;
   kiosk::CheckInProcessor processor(
       config, [](const QString& key) { return key; }, [&](const QString&) { ++messages_shown; },
-      [](const QString&) {}, kStore);
+      [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, kStore,
+      kiosk::testing::receipt_font_path());
   const std::optional<kiosk::Patient> patient =
       processor.verify_patient_by_number(kStore, QStringLiteral("1234567890"));
   if (!patient) {

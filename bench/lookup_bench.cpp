@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
 
   const nlohmann::ordered_json config = {{"stores", {{"12", server.config_section(store)}}}, {"store_id", "12"}};
   const kiosk::CheckInProcessor processor(config, [](const QString& key) { return key; }, [](const QString&) {},
-                                          [](const QString&) {}, QStringLiteral("12"));
+                                          [](const QString&) {},
+                                          [](const QString&, const std::optional<QImage>&) {},
+                                          QStringLiteral("12"), QString());
   const QString patient_no = QStringLiteral("1001");
   const QString connection_string = processor.create_store_connection_string(QStringLiteral("12"));
 

@@ -1,8 +1,9 @@
 // The receipt of a known patient: barcode rendering, the one-bit conversion and the ESC/POS stream,
-// for a 10-digit patient number. Runs from build/bin, where the lookup finds fonts/arial.ttf.
-#include "checkin/code128_barcode.h"
-#include "checkin/escpos_raster.h"
-#include "checkin/receipt_stream.h"
+// for a 10-digit patient number. Runs from build/bin, where the build lays out fonts/arial.ttf.
+#include "receipt/application_font.h"
+#include "receipt/code128_barcode.h"
+#include "receipt/escpos_raster.h"
+#include "receipt/receipt_stream.h"
 
 #include <QGuiApplication>
 
@@ -16,11 +17,15 @@ const QString kText = QStringLiteral(
     "{'Ready for Pickup': 3, 'Billing': 0, 'Dispensing': 1, 'Filed Rx': 0}\nNo. of New RX: 2\n"
     "Reason: kiosk checkin");
 
+// The font the build lays out beside the benchmark (build/bin/fonts).
+QString font_path() { return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/arial.ttf"); }
+
 void BM_WholeReceipt(benchmark::State& state) {
+  const kiosk::ApplicationFont font(font_path());
   QImage image;
   qsizetype bytes = 0;
   for (auto _ : state) {
-    image = kiosk::receipt_barcode_image(kData);
+    image = kiosk::receipt_barcode_image(kData, font.family());
     const std::vector<QByteArray> writes = kiosk::receipt_stream(kText, image);
     bytes = 0;
     for (const QByteArray& write : writes) bytes += write.size();
@@ -33,12 +38,14 @@ void BM_WholeReceipt(benchmark::State& state) {
 BENCHMARK(BM_WholeReceipt)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_RenderBarcode(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kiosk::receipt_barcode_image(kData));
+  const kiosk::ApplicationFont font(font_path());
+  for (auto _ : state) benchmark::DoNotOptimize(kiosk::receipt_barcode_image(kData, font.family()));
 }
 BENCHMARK(BM_RenderBarcode)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_DitherAndPack(benchmark::State& state) {
-  const QImage image = kiosk::receipt_barcode_image(kData);
+  const kiosk::ApplicationFont font(font_path());
+  const QImage image = kiosk::receipt_barcode_image(kData, font.family());
   for (auto _ : state) {
     benchmark::DoNotOptimize(kiosk::raster_bit_image_command(kiosk::dither_floyd_steinberg(image)));
   }

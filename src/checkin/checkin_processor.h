@@ -1,9 +1,10 @@
 #pragma once
-// CheckInProcessor: every database and printer operation of one kiosk screen. It holds only its
-// five construction values; each operation opens its own connection and closes it before it
-// returns. It reports to the customer only through the two message callables it was given.
+// CheckInProcessor: every database and printer operation of one kiosk screen. It holds its
+// construction values and the receipt font once registered; each operation opens its own
+// connection and closes it before it returns. It reports to the customer only through the
+// callables it was given: the two message boxes and the on-screen receipt.
 
-#include "checkin/db_value.h"
+#include "odbc/db_value.h"
 #include "checkin/patient.h"
 
 #include <QImage>
@@ -22,6 +23,7 @@
 
 namespace kiosk {
 
+class ApplicationFont;
 class OdbcConnection;
 struct OdbcColumn;
 
@@ -38,10 +40,15 @@ class CheckInProcessor {
   using Config = nlohmann::ordered_json;
   using Translate = std::function<QString(const QString&)>;
   using ShowMessage = std::function<void(const QString&)>;
+  // Shows the on-screen receipt (its whole text, and the barcode image when there is one) and
+  // returns once the customer has closed it.
+  using ShowReceipt = std::function<void(const QString& content, const std::optional<QImage>& barcode_image)>;
 
-  // `config` must outlive the processor; it is only read.
+  // `config` must outlive the processor; it is only read. `receipt_font_path` is the font file
+  // the barcode's text is drawn in, registered the first time a barcode is drawn.
   CheckInProcessor(const Config& config, Translate translate, ShowMessage show_error_message,
-                   ShowMessage show_success_message, QString store_id);
+                   ShowMessage show_success_message, ShowReceipt show_receipt, QString store_id,
+                   QString receipt_font_path);
   ~CheckInProcessor();
   CheckInProcessor(const CheckInProcessor&) = delete;
   CheckInProcessor& operator=(const CheckInProcessor&) = delete;
@@ -111,17 +118,23 @@ class CheckInProcessor {
   void print_receipt(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                      const std::optional<QImage>& barcode_image, const QString& printer_ip,
                      const QVariant& printer_port);
-  // Light bars and text on a dark background, RGB888.
+  // Light bars and text on a dark background, RGB888. Throws BarcodeError for data Code 128
+  // cannot carry and FontLoadError when the receipt font cannot be registered.
   QImage generate_code128_barcode(const QString& data) const;
   void use_virtual_printer(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                            const std::optional<QImage>& barcode_image);
 
-  // The five construction values, read by the operations above.
+  // The construction values, read by the operations above.
   const Config& config;
   Translate translate;
   ShowMessage show_error_message;
   ShowMessage show_success_message;
+  ShowReceipt show_receipt;
   QString store_id;
+  QString receipt_font_path;
+
+ private:
+  mutable std::unique_ptr<ApplicationFont> receipt_font_;
 };
 
 }  // namespace kiosk

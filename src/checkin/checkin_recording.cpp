@@ -4,8 +4,9 @@
 // and commits before the record is inserted.
 #include "checkin/checkin_processor.h"
 #include "checkin/failure_trace.h"
-#include "checkin/odbc.h"
-#include "checkin/whole_number.h"
+#include "receipt/code128_barcode.h"
+#include "odbc/odbc.h"
+#include "odbc/whole_number.h"
 #include "shell/log.h"
 #include "shell/placeholder_text.h"
 
@@ -99,8 +100,7 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
     std::optional<QImage> barcode;
     if (!new_customer) {
       step = QStringLiteral("rendering the barcode (generate_code128_barcode)");
-      // The data is the number followed by +'^' (four characters), not by a lone caret.
-      barcode = generate_code128_barcode(plain_text(patient_no) + QStringLiteral("+'^'"));
+      barcode = generate_code128_barcode(receipt_barcode_data(plain_text(patient_no)));
     }
 
     step = QStringLiteral("composing the receipt text (receiptmsg)");

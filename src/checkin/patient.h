@@ -2,7 +2,7 @@
 // A customer record: named fields in column order, as one row of the store database's PATIENT
 // table gave them, or the five fields of a new customer. Owned by whoever asked for it.
 
-#include "checkin/db_value.h"
+#include "odbc/db_value.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "checkin/checkin_processor.h"
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "shell/log.h"
 
 #include <algorithm>

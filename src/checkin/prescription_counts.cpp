@@ -3,8 +3,8 @@
 // connection on every path.
 #include "checkin/checkin_processor.h"
 #include "checkin/failure_trace.h"
-#include "checkin/odbc.h"
-#include "checkin/whole_number.h"
+#include "odbc/odbc.h"
+#include "odbc/whole_number.h"
 #include "shell/log.h"
 
 #include <array>

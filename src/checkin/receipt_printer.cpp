@@ -2,11 +2,11 @@
 // barcode they carry.
 #include "checkin/checkin_processor.h"
 
-#include "checkin/code128_barcode.h"
-#include "checkin/printer_address.h"
-#include "checkin/printer_connection.h"
-#include "checkin/receipt_stream.h"
-#include "checkin/virtual_printer_window.h"
+#include "receipt/application_font.h"
+#include "receipt/code128_barcode.h"
+#include "receipt/printer_address.h"
+#include "receipt/printer_connection.h"
+#include "receipt/receipt_stream.h"
 #include "shell/log.h"
 
 namespace kiosk {
@@ -33,16 +33,17 @@ void CheckInProcessor::print_receipt(std::optional<std::int64_t> checkin_number,
   use_virtual_printer(checkin_number, receipt_text, barcode_image);
 }
 
-QImage CheckInProcessor::generate_code128_barcode(const QString& data) const { return receipt_barcode_image(data); }
+QImage CheckInProcessor::generate_code128_barcode(const QString& data) const {
+  if (!receipt_font_) receipt_font_ = std::make_unique<ApplicationFont>(receipt_font_path);
+  return receipt_barcode_image(data, receipt_font_->family());
+}
 
 void CheckInProcessor::use_virtual_printer(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                                            const std::optional<QImage>& barcode_image) {
   QString content = receipt_text + QStringLiteral("\n\nCheck-in Number: ") +
                     (checkin_number ? QString::number(*checkin_number) : QStringLiteral("None"));
   if (has_barcode(barcode_image)) content += QStringLiteral("\n[Barcode Image would be printed here]");
-  // No parent: the on-screen receipt is a window of its own at the default position.
-  VirtualPrinterWindow window(content);
-  window.exec();
+  show_receipt(content, barcode_image);
   log::info("Receipt displayed in virtual printer window.");
 }
 

@@ -2,7 +2,7 @@
 
 #include "checkin/configuration_error.h"
 #include "checkin/connection_string.h"
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "shell/log.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "screen/checkin_kiosk.h"
 
 #include "checkin/checkin_processor.h"
+#include "screen/virtual_printer_window.h"
 #include "shell/log.h"
 
 #include <QGroupBox>
@@ -28,7 +29,7 @@ QString rect_text(const QRect& rect) {
 
 CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
                            OdbcConnection* store_db_conn, const QString& current_version,
-                           const QString& dtlang_json_path, const QString& bg_image_path,
+                           const QString& dtlang_json_path, const QString& /*bg_image_path*/,
                            const QString& logo_image_path, const QString& arial_font_path)
     : QWidget(nullptr), config(config) {
   log::info("Initializing CheckInKiosk");
@@ -46,9 +47,7 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   client_timezone = settings.client_timezone;
   store_id = settings.store_id;
   this->dtlang_json_path = dtlang_json_path;
-  this->bg_image_path = bg_image_path;
   this->logo_image_path = logo_image_path;
-  this->arial_font_path = arial_font_path;
 
   main_layout = new QVBoxLayout(this);
   main_layout->setContentsMargins(kMarginPx, kMarginPx, kMarginPx, kMarginPx);
@@ -88,7 +87,11 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   checkin_processor = std::make_unique<CheckInProcessor>(
       config, [this](const QString& key) { return translate(key); },
       [this](const QString& message) { show_error_message(message); },
-      [this](const QString& message) { show_success_message(message); }, store_id);
+      [this](const QString& message) { show_success_message(message); },
+      [this](const QString& content, const std::optional<QImage>& barcode_image) {
+        show_virtual_receipt(content, barcode_image);
+      },
+      store_id, arial_font_path);
 }
 
 CheckInKiosk::~CheckInKiosk() {
@@ -119,6 +122,12 @@ void CheckInKiosk::show_error_message(const QString& message) {
 
 void CheckInKiosk::show_success_message(const QString& message) {
   show_custom_message_box(translate(QStringLiteral("Success")), message, QMessageBox::Information);
+}
+
+void CheckInKiosk::show_virtual_receipt(const QString& content, const std::optional<QImage>& /*barcode_image*/) {
+  // No parent: the on-screen receipt is a window of its own at the default position.
+  VirtualPrinterWindow window(content);
+  window.exec();
 }
 
 void CheckInKiosk::place_below_input_group(QWidget* window) const {

@@ -6,6 +6,7 @@
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
 
+#include <QImage>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
@@ -52,6 +53,8 @@ class CheckInKiosk : public QWidget {
   // --- Shared with the flows and the processor ---------------------------------------------
   void show_error_message(const QString& message);
   void show_success_message(const QString& message);
+  // The on-screen receipt: a window of its own showing `content`; returns once it is closed.
+  void show_virtual_receipt(const QString& content, const std::optional<QImage>& barcode_image);
   // Modal box with the screen as parent and the toolkit's single OK button, placed below the
   // input group; returns once it is dismissed, the main input then being empty.
   void show_custom_message_box(const QString& title, const QString& message,
@@ -113,9 +116,7 @@ class CheckInKiosk : public QWidget {
   QString current_language;
   Translations translations;
   QString dtlang_json_path;
-  QString bg_image_path;
   QString logo_image_path;
-  QString arial_font_path;
   QTimeZone client_timezone;
   nlohmann::ordered_json dialpad_api_key, dialpad_from_number, dialpad_user_id, dialpad_sender_group_id;
   QString printer_ip;

@@ -2,7 +2,7 @@
 // construction, before the event loop; a fatal failure ends the program once its box is gone.
 #include "shell/background_window.h"
 
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "screen/checkin_kiosk.h"
 #include "shell/deployment_settings.h"

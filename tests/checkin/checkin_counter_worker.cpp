@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
 
   const auto ignore = [](const QString&) {};
   kiosk::CheckInProcessor processor(
-      config, [](const QString& key) { return key; }, ignore, ignore, store_id);
+      config, [](const QString& key) { return key; }, ignore, ignore,
+      [](const QString&, const std::optional<QImage>&) {}, store_id, QString());
   const kiosk::Patient patient = kiosk::Patient::new_customer(
       QStringLiteral("Ana"), QStringLiteral("Diaz"), QStringLiteral("03/07/1985"), QStringLiteral("5551234567"));
 

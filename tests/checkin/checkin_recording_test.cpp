@@ -2,13 +2,12 @@
 // stand-in (both databases), a capturing printer on 127.0.0.1 and the on-screen receipt, with
 // message boxes that only record what the customer would have seen.
 #include "checkin/checkin_processor.h"
-#include "checkin/code128_barcode.h"
-#include "checkin/receipt_stream.h"
-#include "checkin/virtual_printer_window.h"
+#include "receipt/application_font.h"
+#include "receipt/code128_barcode.h"
+#include "receipt/receipt_stream.h"
 
 #include "support/capturing_printer.h"
 #include "support/log_capture.h"
-#include "support/modal_answerer.h"
 #include "support/receipt_font.h"
 #include "support/standin_server.h"
 
@@ -16,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
-#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +26,6 @@ namespace {
 
 using testing::CapturingPrinter;
 using testing::LogCapture;
-using testing::ModalAnswerer;
 using testing::StandinDatabase;
 using testing::StandinServer;
 
@@ -63,7 +60,6 @@ const QString kStore = QStringLiteral("5");
 const QString kUnexpected = QStringLiteral("error: T(An unexpected error occurred. Please try again.)");
 const QString kCheckinError = QStringLiteral("error: T(Error during check-in)");
 const QString kWelcome = QStringLiteral("success: T(Customer checked in: Ana Diaz)");
-const QString kVirtualTitle = QStringLiteral("Virtual Printer Output");
 
 QString claims_line(int ready, int billing, int dispensing, int filed) {
   return QStringLiteral("{'Ready for Pickup': %1, 'Billing': %2, 'Dispensing': %3, 'Filed Rx': %4}")
@@ -129,7 +125,8 @@ struct Scene {
           records_at_success << record_count();
           receipts_at_success << (printer ? static_cast<int>(printer->connections().size()) : 0);
         },
-        kStore);
+        [this](const QString& content, const std::optional<QImage>&) { on_screen << content; }, kStore,
+        testing::receipt_font_path());
   }
 
   void seed_patient(const QString& phone_sql = QStringLiteral("'5551234567'")) {
@@ -204,6 +201,7 @@ struct Scene {
   StandinDatabase checkin;
   CheckInProcessor::Config config;
   QStringList shown;
+  QStringList on_screen;  // the on-screen receipts, in order
   QList<int> records_at_success;
   QList<int> receipts_at_success;
   std::unique_ptr<CheckInProcessor> processor;
@@ -212,7 +210,8 @@ struct Scene {
 
 class CheckinRecording : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(testing::install_receipt_font()); }
+  // The kiosk's font, registered for the test's own rendering of the expected barcode.
+  const ApplicationFont font_{testing::receipt_font_path()};
 
   // The statements the stand-in ran, in order, with their parameters.
   std::vector<QJsonObject> executes() const { return server_.events(QStringLiteral("execute")); }
@@ -281,7 +280,7 @@ TEST_F(CheckinRecording, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) 
   const QString text = receipt_of(QStringLiteral("12345"), claims_line(3, 0, 1, 0), QStringLiteral("None"));
   EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
   QByteArray expected;
-  for (const QByteArray& write : receipt_stream(text, receipt_barcode_image(QStringLiteral("12345+'^'")))) {
+  for (const QByteArray& write : receipt_stream(text, receipt_barcode_image(QStringLiteral("12345+'^'"), font_.family()))) {
     expected += write;
   }
   EXPECT_TRUE(stream == expected) << "the printed stream differs from the receipt with the barcode of 12345+'^'";
@@ -685,17 +684,6 @@ TEST_F(CheckinRecording, FaultsEndAsDesigned) {
     const Patient patient = scene.existing_patient();
     c.arrange(scene);
     log_.clear();
-    ModalAnswerer answerer;
-    QString on_screen;
-    if (c.on_screen) {
-      answerer.expect(kVirtualTitle, [&on_screen](QWidget* window) {
-        if (auto* receipt_window = qobject_cast<VirtualPrinterWindow*>(window)) {
-          on_screen = receipt_window->text_area->toPlainText();
-        }
-        ModalAnswerer::click_button("Close")(window);
-      });
-    }
-
     if (c.printer == Printer::BadPort) {
       scene.processor->process_checkin(patient, kStore, printer_.ip(), QStringLiteral("abc"));
     } else {
@@ -703,11 +691,7 @@ TEST_F(CheckinRecording, FaultsEndAsDesigned) {
     }
 
     EXPECT_EQ(scene.shown, c.shown);
-    EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
-    EXPECT_TRUE(answerer.all_used());
-    if (c.on_screen) {
-      EXPECT_EQ(on_screen, *c.on_screen);
-    }
+    EXPECT_EQ(scene.on_screen, c.on_screen ? QStringList{*c.on_screen} : QStringList{});
     EXPECT_TRUE(printer_.connections().empty());
 
     const bool told_success = scene.shown.contains(kWelcome);

@@ -45,7 +45,7 @@ class ProcessorConnectionString : public ::testing::Test {
   CheckInProcessor processor_for(const nlohmann::ordered_json& config) {
     config_ = config;
     return CheckInProcessor(config_, [](const QString& key) { return key; }, [](const QString&) {},
-                            [](const QString&) {}, QStringLiteral("12"));
+                            [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, QStringLiteral("12"), QString());
   }
   static nlohmann::ordered_json section(const char* host) {
     return {{"host", host}, {"database", "pharmacy"}, {"user", "kiosk"}, {"password", "s3cret"}};

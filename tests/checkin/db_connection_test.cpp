@@ -1,7 +1,7 @@
 // Opening connections: the processor's get_db_connection and the start-up check of both
 // databases, against the stand-in through unixODBC, with their log lines.
 #include "checkin/checkin_processor.h"
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "support/log_capture.h"
 #include "support/standin_server.h"
@@ -26,7 +26,7 @@ class DbConnectionTest : public ::testing::Test {
 
   CheckInProcessor processor() {
     return CheckInProcessor(config_, [](const QString& key) { return key; }, [](const QString&) {},
-                            [](const QString&) {}, QStringLiteral("12"));
+                            [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, QStringLiteral("12"), QString());
   }
 
   StandinServer server_;

@@ -2,7 +2,7 @@
 // when it finds nothing or the server fails, what it sends, and that every connection closes.
 #include "checkin/checkin_processor.h"
 #include "checkin/configuration_error.h"
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "support/log_capture.h"
 #include "support/standin_server.h"
 
@@ -81,7 +81,7 @@ class PatientLookupsTest : public ::testing::Test {
   StandinDatabase checkin_ = server_.add_checkin_database();
   nlohmann::ordered_json config_;
   CheckInProcessor processor_{config_, [](const QString& key) { return key; }, [](const QString&) {},
-                              [](const QString&) {}, QStringLiteral("12")};
+                              [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, QStringLiteral("12"), QString()};
 };
 
 TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
@@ -236,7 +236,8 @@ TEST_F(PatientLookupsTest, ServerFailureDuringTheStatementIsLoggedAndTheConnecti
 
 TEST_F(PatientLookupsTest, StoreWithoutEntryRaisesBeforeAnyConnection) {
   const CheckInProcessor elsewhere(config_, [](const QString& key) { return key; }, [](const QString&) {},
-                                   [](const QString&) {}, QStringLiteral("77"));
+                                   [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {},
+                                   QStringLiteral("77"), QString());
   const Lookup lookups[] = {by_number("77", "1001"), by_number_and_year("1007", "1955"),
                             by_dob_and_phone("03/07/1985", "1234"), by_dob_and_address("01/02/1990", "12")};
   LogCapture log;

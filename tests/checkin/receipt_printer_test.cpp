@@ -1,14 +1,11 @@
 // print_receipt end to end against a capturing printer on 127.0.0.1, and the on-screen receipt.
 #include "checkin/checkin_processor.h"
-#include "checkin/escpos_raster.h"
-#include "checkin/virtual_printer_window.h"
+#include "receipt/escpos_raster.h"
 
 #include "support/capturing_printer.h"
 #include "support/log_capture.h"
-#include "support/modal_answerer.h"
 #include "support/receipt_font.h"
 
-#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +15,6 @@ namespace kiosk {
 namespace {
 
 using testing::CapturingPrinter;
-using testing::ModalAnswerer;
 
 const QByteArray kStart = QByteArray::fromHex("1B40 1B6101 1D2101");  // initialise, centre, double height
 const QByteArray kNormalSize = QByteArray::fromHex("1D2100");
@@ -37,23 +33,6 @@ QString huge_receipt() {
 
 class ReceiptPrinter : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(testing::install_receipt_font()); }
-
-  // The next modal window must be the on-screen receipt: its content is recorded, then it is closed
-  // with its own button.
-  void expect_on_screen_receipt() {
-    answerer_.expect(QStringLiteral("Virtual Printer Output"), [this](QWidget* window) {
-      auto* receipt = qobject_cast<VirtualPrinterWindow*>(window);
-      if (receipt == nullptr) {
-        ADD_FAILURE() << "the modal window is not a VirtualPrinterWindow";
-        ModalAnswerer::reject()(window);
-        return;
-      }
-      events_ << QStringLiteral("window: ") + receipt->text_area->toPlainText();
-      ModalAnswerer::click_button(QStringLiteral("Close"))(window);
-    });
-  }
-
   QImage barcode() const { return processor_.generate_code128_barcode(QStringLiteral("12345+'^'")); }
   QString fallback_error() const { return QStringLiteral("error: T(") + kFallbackKey + QLatin1Char(')'); }
 
@@ -62,9 +41,10 @@ class ReceiptPrinter : public ::testing::Test {
   CheckInProcessor processor_{
       config_, [](const QString& key) { return QStringLiteral("T(") + key + QLatin1Char(')'); },
       [this](const QString& message) { events_ << QStringLiteral("error: ") + message; },
-      [this](const QString& message) { events_ << QStringLiteral("success: ") + message; }, QStringLiteral("1")};
+      [this](const QString& message) { events_ << QStringLiteral("success: ") + message; },
+      [this](const QString& content, const std::optional<QImage>&) { events_ << QStringLiteral("window: ") + content; },
+      QStringLiteral("1"), testing::receipt_font_path()};
   testing::LogCapture log_;
-  ModalAnswerer answerer_;
 };
 
 TEST_F(ReceiptPrinter, NewCustomerReceiptArrivesByteForByte) {
@@ -159,7 +139,6 @@ TEST_F(ReceiptPrinter, WithoutAPrinterTheReceiptGoesOnScreenAndNothingIsSent) {
     SCOPED_TRACE(c.label);
     events_.clear();
     log_.clear();
-    expect_on_screen_receipt();
     processor_.print_receipt(42, kReceipt, std::nullopt, c.ip, c.port);
     EXPECT_EQ(events_, QStringList{QStringLiteral("window: ") + kReceipt + QStringLiteral("\n\nCheck-in Number: 42")});
     const QString port_logged = c.port_logged ? QString::fromUtf8(c.port_logged) : QString::number(printer.port());
@@ -169,12 +148,10 @@ TEST_F(ReceiptPrinter, WithoutAPrinterTheReceiptGoesOnScreenAndNothingIsSent) {
     EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Receipt displayed in virtual printer window.")));
   }
   EXPECT_TRUE(printer.connections().empty());
-  EXPECT_TRUE(answerer_.unexpected_titles().isEmpty());
 }
 
 TEST_F(ReceiptPrinter, RefusedConnectionShowsTheErrorBoxThenTheOnScreenReceipt) {
   CapturingPrinter printer(CapturingPrinter::Behaviour::Refuse);
-  expect_on_screen_receipt();
   processor_.print_receipt(std::nullopt, kReceipt, barcode(), printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
   EXPECT_EQ(events_[0], fallback_error());
@@ -191,7 +168,6 @@ TEST_F(ReceiptPrinter, PrinterThatNeverAnswersRunsIntoTheConnectLimitAndFallsBac
   GTEST_SKIP() << "an unanswered connection attempt is made with Linux's backlog behaviour";
 #endif
   CapturingPrinter printer(CapturingPrinter::Behaviour::NeverAnswer);
-  expect_on_screen_receipt();
   processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
   EXPECT_EQ(events_[0], fallback_error());
@@ -202,7 +178,6 @@ TEST_F(ReceiptPrinter, PrinterThatNeverAnswersRunsIntoTheConnectLimitAndFallsBac
 TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::CloseAfter, 1000);
-  expect_on_screen_receipt();
   processor_.print_receipt(7, text, std::nullopt, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").left(300).toStdString();
   EXPECT_EQ(events_[0], fallback_error());
@@ -216,7 +191,6 @@ TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
 TEST_F(ReceiptPrinter, PrinterThatStopsReadingRunsIntoTheWriteLimitAndFallsBack) {
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::StopReadingAfter, 1000);
-  expect_on_screen_receipt();
   processor_.print_receipt(7, text, std::nullopt, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").left(300).toStdString();
   EXPECT_EQ(events_[0], fallback_error());
@@ -254,25 +228,9 @@ TEST_F(ReceiptPrinter, OnScreenReceiptCarriesTheNumberOnItsOwnLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     events_.clear();
-    expect_on_screen_receipt();
     processor_.use_virtual_printer(c.number, c.text, c.with_barcode ? std::optional<QImage>(barcode()) : std::nullopt);
     EXPECT_EQ(events_, QStringList{QStringLiteral("window: ") + c.want});
   }
-}
-
-TEST(VirtualPrinterWindow, IsAParentlessReadOnlyTextWindowClosedByItsButton) {
-  VirtualPrinterWindow window(QStringLiteral("line 1\n<i>line 2</i>"));
-  EXPECT_EQ(window.windowTitle(), QStringLiteral("Virtual Printer Output"));
-  EXPECT_EQ(window.minimumSize(), QSize(400, 600));
-  EXPECT_EQ(window.parentWidget(), nullptr);
-  ASSERT_NE(window.text_area, nullptr);
-  EXPECT_TRUE(window.text_area->isReadOnly());
-  EXPECT_EQ(window.text_area->toPlainText(), QStringLiteral("line 1\n<i>line 2</i>"));
-
-  ModalAnswerer answerer;
-  answerer.expect(QStringLiteral("Virtual Printer Output"), ModalAnswerer::click_button(QStringLiteral("Close")));
-  EXPECT_EQ(window.exec(), QDialog::Accepted);
-  EXPECT_TRUE(answerer.all_used());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/modal_answerer.h"
-#include "support/receipt_font.h"
 #include "support/standin_server.h"
 
 #include <QLabel>
@@ -18,7 +17,6 @@ namespace {
 class DemoCustomers : public ::testing::Test {
  protected:
   DemoCustomers() {
-    install_receipt_font();
     server.load_demo_data(store, StandinServer::Schema::store);
     server.load_demo_data(checkin, StandinServer::Schema::checkin);
     nlohmann::ordered_json config = kiosk_test_config();

@@ -1,6 +1,5 @@
 #include "e2e/kiosk_end_to_end.h"
 
-#include "support/receipt_font.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -30,7 +29,6 @@ INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE, ADDRSTR) VALUES
 }  // namespace
 
 KioskEndToEnd::KioskEndToEnd() {
-  install_receipt_font();
   server.exec(own_store, kOwnStorePatients);
   server.exec(other_store, kOtherStorePatients);
   nlohmann::ordered_json config = kiosk_test_config();

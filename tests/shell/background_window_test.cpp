@@ -4,6 +4,7 @@
 // own log file.
 #include "shell/background_window.h"
 
+#include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
 #include "shell/fernet.h"
 #include "shell/log_format.h"
@@ -399,9 +400,10 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   EXPECT_NE(screen->store_db_conn, nullptr);
   EXPECT_EQ(screen->current_version, QStringLiteral("1.0"));
   EXPECT_EQ(screen->dtlang_json_path, QDir::toNativeSeparators(deployment.path("work/DTLang.json")));
-  EXPECT_EQ(screen->bg_image_path, QDir::toNativeSeparators(deployment.path("work/img/bg.jpg")));
   EXPECT_EQ(screen->logo_image_path, QDir::toNativeSeparators(deployment.path("work/img/logo.png")));
-  EXPECT_EQ(screen->arial_font_path, QDir::toNativeSeparators(deployment.path("work/fonts/arial.ttf")));
+  ASSERT_NE(screen->checkin_processor, nullptr);
+  EXPECT_EQ(screen->checkin_processor->receipt_font_path,
+            QDir::toNativeSeparators(deployment.path("work/fonts/arial.ttf")));
 
   const QStringList lines = deployment.logged();
   expect_in_order(lines, {

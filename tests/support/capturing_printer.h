@@ -12,8 +12,7 @@
 //   ASSERT_TRUE(printer.wait_for_connections(1));                  // the receipt has fully arrived
 //   QByteArray stream = printer.connections().at(0).bytes;
 //   EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
-// A receipt with a barcode also needs the font: call testing::install_receipt_font()
-// (receipt_font.h) before the first one.
+// A receipt with a barcode also needs the font: testing::receipt_font_path() (receipt_font.h).
 //
 // Behaviours (chosen at construction):
 //   Capture          accepts every connection and records it until the sender closes.

@@ -1,5 +1,7 @@
 #include "support/kiosk_under_test.h"
 
+#include "support/receipt_font.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -92,7 +94,7 @@ KioskUnderTest::KioskUnderTest(nlohmann::ordered_json config) : config_(std::mov
   kiosk_ = std::make_unique<CheckInKiosk>(config_, QString(), nullptr, nullptr, QStringLiteral("1.0"), dtlang,
                                           dir_.filePath(QStringLiteral("bg.jpg")),
                                           dir_.filePath(QStringLiteral("logo.png")),
-                                          dir_.filePath(QStringLiteral("arial.ttf")));
+                                          receipt_font_path());
   kiosk_->resize(1300, 800);
   kiosk_->show();
   kiosk_->activateWindow();

@@ -1,13 +1,12 @@
 #pragma once
-// Puts the kiosk's font where the resource lookup finds it for a test process: a copy of the
-// build's bin/fonts/arial.ttf in the private data directory's "fonts" folder (test_main.cpp gives
-// each test process its own). Any test that renders a receipt barcode (generate_code128_barcode,
-// process_checkin of a known patient) calls it first; the test's CMake target must depend on
-// kiosk_resources, which lays out the build's font.
+// The kiosk's font as the build lays it out (bin/fonts/arial.ttf), for tests that draw a receipt
+// barcode. The test's CMake target must depend on kiosk_resources, which lays the font out.
+
+#include <QString>
 
 namespace kiosk::testing {
 
-// True when the font is in place (copied now or before). On failure records a test failure.
-bool install_receipt_font();
+// The path of the build's font. Records a test failure when the file is missing.
+QString receipt_font_path();
 
 }  // namespace kiosk::testing

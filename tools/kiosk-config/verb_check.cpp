@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "verbs.h"
 
-#include "checkin/printer_address.h"
+#include "receipt/printer_address.h"
 #include "shell/config.h"
 #include "shell/fernet.h"
 #include "shell/list_text.h"

@@ -1,4 +1,4 @@
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "verbs.h"
 

@@ -1,10 +1,12 @@
 // kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]: sends a sample receipt to a
 // printer through the kiosk's own receipt code (stream, barcode, connection), so store IT can check
 // a printer without a customer. Never falls back to the on-screen receipt.
-#include "checkin/code128_barcode.h"
-#include "checkin/printer_address.h"
-#include "checkin/printer_connection.h"
-#include "checkin/receipt_stream.h"
+#include "receipt/application_font.h"
+#include "receipt/code128_barcode.h"
+#include "receipt/printer_address.h"
+#include "receipt/printer_connection.h"
+#include "receipt/receipt_stream.h"
+#include "shell/resource_lookup.h"
 #include "verbs.h"
 
 #include <QDateTime>
@@ -80,8 +82,8 @@ int verb_test_print(const Arguments& args) {
   std::optional<QImage> barcode;
   if (patient) {
     try {
-      // The kiosk's barcode data: the patient number followed by +'^'.
-      barcode = receipt_barcode_image(*patient + QStringLiteral("+'^'"));
+      const ApplicationFont font(load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts")));
+      barcode = receipt_barcode_image(receipt_barcode_data(*patient), font.family());
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "Test print failed: cannot draw the barcode: %s\n", failure.what());
       return 1;

@@ -2,7 +2,7 @@
 // Reading a database value as a whole number: the check-in counter and the COUNT(*) results.
 // Pure functions, no state.
 
-#include "checkin/db_value.h"
+#include "odbc/db_value.h"
 
 #include <QString>
 

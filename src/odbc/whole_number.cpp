@@ -1,4 +1,4 @@
-#include "checkin/whole_number.h"
+#include "odbc/whole_number.h"
 
 #include <stdexcept>
 #include <string>

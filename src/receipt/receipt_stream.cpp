@@ -1,6 +1,6 @@
-#include "checkin/receipt_stream.h"
+#include "receipt/receipt_stream.h"
 
-#include "checkin/escpos_raster.h"
+#include "receipt/escpos_raster.h"
 
 namespace kiosk {
 namespace {

@@ -1,6 +1,7 @@
 // The receipt barcode: scannable, drawn for a 203 dpi printer, and what it does with bad data.
-#include "checkin/code128_barcode.h"
+#include "receipt/code128_barcode.h"
 
+#include "receipt/application_font.h"
 #include "support/receipt_font.h"
 
 #include <QFile>
@@ -33,8 +34,9 @@ bool column_has_dark(const QImage& image, int x) {
 
 class Code128Barcode : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(testing::install_receipt_font()); }
+  QImage render(const QString& data) const { return render_code128(data, font_.family()); }
 
+  const ApplicationFont font_{testing::receipt_font_path()};
   // What zbarimg reads from the image, or the failure.
   QString scan(const QImage& image, const QStringList& extra_options = {}) {
     const QString path = dir_.filePath(QStringLiteral("barcode.png"));
@@ -52,15 +54,15 @@ TEST_F(Code128Barcode, DecodesToExactlyTheDataAndFitsThePaper) {
   if (!QFile::exists(QStringLiteral("/usr/bin/zbarimg"))) GTEST_SKIP() << "zbar-tools not installed";
   for (const char* data : {"12345+'^'", "7+'^'", "123456789+'^'", "1234567890+'^'", "9999999999+'^'", "None+'^'"}) {
     SCOPED_TRACE(data);
-    const QImage image = render_code128(QString::fromLatin1(data));
+    const QImage image = render(QString::fromLatin1(data));
     EXPECT_EQ(scan(image), QString::fromLatin1(data));
     EXPECT_LE(image.width(), kPrintableDots);
   }
 }
 
 TEST_F(Code128Barcode, PrinterImageIsTheRenderingInvertedInRgb) {
-  const QImage plain = render_code128(QStringLiteral("12345+'^'"));
-  const QImage printed = receipt_barcode_image(QStringLiteral("12345+'^'"));
+  const QImage plain = render(QStringLiteral("12345+'^'"));
+  const QImage printed = receipt_barcode_image(QStringLiteral("12345+'^'"), font_.family());
   ASSERT_EQ(printed.format(), QImage::Format_RGB888);
   ASSERT_EQ(printed.size(), plain.size());
   for (int y = 0; y < plain.height(); ++y) {
@@ -78,7 +80,7 @@ TEST_F(Code128Barcode, PrinterImageIsTheRenderingInvertedInRgb) {
 }
 
 TEST_F(Code128Barcode, IsDrawnForTheReceiptPrinter) {
-  const QImage image = render_code128(QStringLiteral("1234567890+'^'"));
+  const QImage image = render(QStringLiteral("1234567890+'^'"));
   EXPECT_EQ(image.format(), QImage::Format_RGB888);
   EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), kPrinterDpi);
 
@@ -163,7 +165,7 @@ TEST_F(Code128Barcode, RefusesDataCode128CannotCarry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_THROW(render_code128(c.data), BarcodeError);
+    EXPECT_THROW(render(c.data), BarcodeError);
   }
 }
 
@@ -171,7 +173,7 @@ TEST_F(Code128Barcode, CarriesLatinTextAndLongNumbers) {
   // Whatever the number looks like (a decimal, letters, Latin-1 accents), the symbol is made.
   for (const QString& data : {QStringLiteral("12345.00+'^'"), QStringLiteral("Peña-7+'^'"), QString(40, QLatin1Char('1'))}) {
     SCOPED_TRACE(data.toStdString());
-    const QImage image = render_code128(data);
+    const QImage image = render(data);
     EXPECT_FALSE(image.isNull());
     if (QFile::exists(QStringLiteral("/usr/bin/zbarimg")) && data.startsWith(QLatin1Char('1'))) {
       EXPECT_EQ(scan(image), data);

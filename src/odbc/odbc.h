@@ -4,7 +4,7 @@
 // handle and must not outlive its connection. Every driver error becomes an OdbcError carrying
 // the SQLSTATE and message text of each diagnostic record. sql.h never leaks out of odbc.cpp.
 
-#include "checkin/db_value.h"
+#include "odbc/db_value.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // The ODBC layer against the SQL Server stand-in through unixODBC: typed values both ways,
 // Unicode text of any length, transactions, diagnostics, and handles released.
-#include "checkin/odbc.h"
+#include "odbc/odbc.h"
 #include "support/standin_server.h"
 
 #include <QJsonArray>

@@ -15,21 +15,25 @@ inline constexpr int kPrinterDpi = 203;
 // The printable width of 80 mm paper at that resolution.
 inline constexpr int kPrintableDots = 576;
 
-// zint refused the data (empty, too long, a character Code 128 cannot carry) or the font file
-// could not be loaded. what() is the reason in English.
+// zint refused the data (empty, too long, a character Code 128 cannot carry). what() is the reason
+// in English.
 class BarcodeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// What a receipt's barcode carries for a patient number: the number followed by +'^', which the
+// pharmacy's scanners expect.
+QString receipt_barcode_data(const QString& patient_no);
+
 // The barcode of `data` as printed matter would show it: black bars and the text below them on
 // white, Format_RGB888, dots per metre set to 203 dpi. Up to 10 digits followed by +'^' fit in
-// kPrintableDots. Needs a QGuiApplication on this thread. Throws BarcodeError, and
-// ResourceNotFoundError (shell/resource_lookup.h) when "arial.ttf" is found nowhere.
-QImage render_code128(const QString& data);
+// kPrintableDots. The text is drawn in `font_family`, which the caller has registered (see
+// receipt/application_font.h). Needs a QGuiApplication on this thread. Throws BarcodeError.
+QImage render_code128(const QString& data, const QString& font_family);
 
 // The image the printer gets: render_code128(data) inverted, light bars and text on dark.
 // Same contract as render_code128.
-QImage receipt_barcode_image(const QString& data);
+QImage receipt_barcode_image(const QString& data, const QString& font_family);
 
 }  // namespace kiosk

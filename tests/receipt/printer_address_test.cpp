@@ -1,5 +1,5 @@
 // Which printer settings reach the network, and which send the receipt to the screen.
-#include "checkin/printer_address.h"
+#include "receipt/printer_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The one-bit conversion and the GS v 0 packing the printer receives.
-#include "checkin/escpos_raster.h"
+#include "receipt/escpos_raster.h"
 
 #include <QColor>
 #include <QImage>

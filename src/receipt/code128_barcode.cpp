@@ -1,13 +1,8 @@
-#include "checkin/code128_barcode.h"
+#include "receipt/code128_barcode.h"
 
-#include "shell/resource_lookup.h"
-
-#include <QCoreApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QVariant>
 
 #include <zint.h>
 
@@ -76,25 +71,7 @@ Symbol encode(const QString& data) {
   return result;
 }
 
-// The text font: the "arial.ttf" that the resource lookup finds, registered with Qt's application
-// font database the first time a barcode is drawn. Qt cannot tell whether a file is registered
-// already, and registering it again would add a duplicate (and log the whole lookup) on every
-// receipt, so the family it gave is remembered as a dynamic property of the application object:
-// the registration belongs to the application, and the memo lives and dies with it. No state of
-// our own is kept anywhere else.
-QFont barcode_text_font() {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (application == nullptr) throw BarcodeError("Drawing the barcode text needs a QGuiApplication");
-  constexpr const char* kFamilyMemo = "kiosk_barcode_font_family";
-  QString family = application->property(kFamilyMemo).toString();
-  if (family.isEmpty()) {
-    const QString path = load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts"));
-    const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (id < 0 || families.isEmpty()) throw BarcodeError("Cannot load the font " + path.toStdString());
-    family = families.front();
-    application->setProperty(kFamilyMemo, family);
-  }
+QFont barcode_text_font(const QString& family) {
   QFont font(family);
   font.setPointSizeF(kFontPoints);
   // Pure black and white glyphs: grey edges would only come out ragged after dithering.
@@ -104,9 +81,11 @@ QFont barcode_text_font() {
 
 }  // namespace
 
-QImage render_code128(const QString& data) {
+QString receipt_barcode_data(const QString& patient_no) { return patient_no + QStringLiteral("+'^'"); }
+
+QImage render_code128(const QString& data, const QString& font_family) {
   const Symbol symbol = encode(data);
-  const QFont font = barcode_text_font();
+  const QFont font = barcode_text_font(font_family);
 
   // Points become dots at the image's 203 dpi, not at the screen's 96 dpi.
   QImage probe(1, 1, QImage::Format_RGB32);
@@ -141,8 +120,8 @@ QImage render_code128(const QString& data) {
   return image.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage receipt_barcode_image(const QString& data) {
-  QImage image = render_code128(data);
+QImage receipt_barcode_image(const QString& data, const QString& font_family) {
+  QImage image = render_code128(data, font_family);
   image.invertPixels();  // every channel v becomes 255 - v
   return image;
 }

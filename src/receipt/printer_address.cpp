@@ -1,4 +1,4 @@
-#include "checkin/printer_address.h"
+#include "receipt/printer_address.h"
 
 #include <cmath>
 #include <limits>

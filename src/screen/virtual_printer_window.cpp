@@ -1,4 +1,4 @@
-#include "checkin/virtual_printer_window.h"
+#include "screen/virtual_printer_window.h"
 
 #include <QPushButton>
 #include <QTextEdit>

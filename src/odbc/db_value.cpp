@@ -1,4 +1,4 @@
-#include "checkin/db_value.h"
+#include "odbc/db_value.h"
 
 namespace kiosk {
 namespace {

@@ -1,4 +1,4 @@
-#include "checkin/escpos_raster.h"
+#include "receipt/escpos_raster.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "checkin/printer_connection.h"
+#include "receipt/printer_connection.h"
 
 #include <QDeadlineTimer>
 
