@@ -1,6 +1,7 @@
 #include "screen/dialog_controls.h"
 
 #include "screen/checkin_kiosk.h"
+#include "screen/entry_text.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -42,9 +43,7 @@ void CheckInKiosk::dialog_numpad_pressed(QLineEdit* input_widget, const QString&
   if (input_widget == nullptr) return;
   if (text == translate(QStringLiteral("Back"))) {
     QString current = input_widget->text();
-    // One character, even when it is stored as a surrogate pair.
-    const bool pair = current.size() >= 2 && current.back().isLowSurrogate() && current[current.size() - 2].isHighSurrogate();
-    current.chop(pair ? 2 : 1);
+    remove_character_before(current, current.size());
     input_widget->setText(current);
   } else if (text == translate(QStringLiteral("Clear"))) {
     input_widget->clear();

@@ -2,6 +2,7 @@
 // the event filter and the sorting of an entry.
 #include "screen/checkin_kiosk.h"
 
+#include "screen/entry_text.h"
 #include "shell/log.h"
 
 #include <QGridLayout>
@@ -35,16 +36,6 @@ constexpr std::array<const char*, 11> kNumpadDigits = {"7", "8", "9", "4", "5", 
 
 constexpr int kLogoWidth = 200;
 constexpr int kLogoHeight = 100;
-
-// Only ASCII digits make a date of birth: the databases compare digit text, and a date typed in
-// other digits would never match.
-bool is_eight_ascii_digits(const QString& text) {
-  if (text.size() != 8) return false;
-  for (const QChar c : text) {
-    if (c < u'0' || c > u'9') return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -201,9 +192,7 @@ void CheckInKiosk::numpad_pressed() {
   const QString label = key->text();
   QString text = target->text();
   if (label == translate(QStringLiteral("Back"))) {
-    // One character, not one UTF-16 unit: never leave half a surrogate pair behind.
-    const qsizetype cut = text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate() ? 2 : 1;
-    text.chop(cut);
+    remove_character_before(text, text.size());
   } else {
     text += label;
   }
@@ -240,7 +229,7 @@ void CheckInKiosk::process_input() {
     }
     return;
   }
-  if (is_eight_ascii_digits(text)) {
+  if (is_ascii_digits(text, 8)) {
     routes.dob(text);
     return;
   }

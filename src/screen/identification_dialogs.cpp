@@ -6,6 +6,7 @@
 #include "checkin/checkin_processor.h"
 #include "checkin/patient.h"
 #include "screen/dialog_controls.h"
+#include "screen/entry_text.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -24,14 +25,29 @@
 namespace kiosk {
 namespace {
 
-// Exactly four characters, each an ASCII digit. Other scripts' digits are refused here rather
-// than handed to the database, where they could never match.
-bool is_four_digits(const QString& text) {
-  if (text.size() != 4) return false;
-  for (QChar c : text) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+// What the error box of a customer action says when the action fails unexpectedly.
+enum class FailureBox {
+  failure_text,     // "An error occurred: " and the failure's own text, untranslated
+  please_try_again  // the translated "An unexpected error occurred. Please try again."
+};
+
+// Runs one customer action; a failure it does not handle itself becomes the error-level log
+// line "Unexpected error in <action>: <failure text>" and the error box, so that nothing
+// escapes into the event loop.
+template <typename Action>
+void run_guarded(CheckInKiosk& kiosk, const char* action, FailureBox box, Action&& run) {
+  QString what = QStringLiteral("unknown failure");
+  try {
+    run();
+    return;
+  } catch (const std::exception& failure) {
+    what = QString::fromUtf8(failure.what());
+  } catch (...) {
   }
-  return true;
+  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
+  kiosk.show_error_message(box == FailureBox::failure_text
+                               ? QStringLiteral("An error occurred: ") + what
+                               : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
 }
 
 // A text field of a Patient for display; NULL shows as nothing.
@@ -82,7 +98,7 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
 }  // namespace
 
 void CheckInKiosk::process_scanned_barcode(const QString& store_id, const QString& patient_no) {
-  try {
+  run_guarded(*this, "process_scanned_barcode", FailureBox::failure_text, [&] {
     log::info(QStringLiteral("Processing barcode: ") + store_id + QLatin1Char('-') + patient_no);
     if (store_id != this->store_id) {
       const QString scanned_name = get_store_name(store_id);
@@ -107,14 +123,7 @@ void CheckInKiosk::process_scanned_barcode(const QString& store_id, const QStrin
       return;
     }
     confirm_patient_info(*patient);
-  } catch (const std::exception& failure) {
-    const QString text = QString::fromUtf8(failure.what());
-    log::error(QStringLiteral("Unexpected error in process_scanned_barcode: ") + text);
-    show_error_message(QStringLiteral("An error occurred: ") + text);
-  } catch (...) {
-    log::error("Unexpected error in process_scanned_barcode: unknown failure");
-    show_error_message(QStringLiteral("An error occurred: unknown failure"));
-  }
+  });
 }
 
 QString CheckInKiosk::get_store_name(const QString& store_id) const {
@@ -133,11 +142,11 @@ QString CheckInKiosk::get_store_name(const QString& store_id) const {
 }
 
 void CheckInKiosk::process_pickup_code(const QString& code) {
-  try {
+  run_guarded(*this, "process_pickup_code", FailureBox::please_try_again, [&] {
     const std::optional<QString> birth_year =
         ask_for_number(*this, {"Enter Birth Year", "4-digit birth year", kPhoneKeypadDigits, 60, true});
     if (!birth_year) return;
-    if (!is_four_digits(*birth_year)) {
+    if (!is_ascii_digits(*birth_year, 4)) {
       show_error_message(translate(QStringLiteral("Invalid birth year. Please enter a 4-digit year.")));
       return;
     }
@@ -148,34 +157,20 @@ void CheckInKiosk::process_pickup_code(const QString& code) {
     } else {
       get_address_number(code, birth_year);
     }
-  } catch (const std::exception& failure) {
-    const QString text = QString::fromUtf8(failure.what());
-    log::error(QStringLiteral("Unexpected error in process_pickup_code: ") + text);
-    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-  } catch (...) {
-    log::error("Unexpected error in process_pickup_code: unknown failure");
-    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-  }
+  });
 }
 
 void CheckInKiosk::process_dob(const QString& dob) {
-  try {
+  run_guarded(*this, "process_dob", FailureBox::please_try_again, [&] {
     get_phone_number(dob.mid(0, 2) + QLatin1Char('/') + dob.mid(2, 2) + QLatin1Char('/') + dob.mid(4, 4));
-  } catch (const std::exception& failure) {
-    const QString text = QString::fromUtf8(failure.what());
-    log::error(QStringLiteral("Unexpected error in process_dob: ") + text);
-    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-  } catch (...) {
-    log::error("Unexpected error in process_dob: unknown failure");
-    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-  }
+  });
 }
 
 void CheckInKiosk::get_phone_number(const QString& dob) {
   const std::optional<QString> digits = ask_for_number(
       *this, {"Enter Phone Number", "Last 4 digits of phone number", kPhoneKeypadDigits, 60, false});
   if (!digits) return;
-  if (!is_four_digits(*digits)) {
+  if (!is_ascii_digits(*digits, 4)) {
     show_error_message(translate(QStringLiteral("Invalid phone number. Please enter the last 4 digits.")));
     return;
   }

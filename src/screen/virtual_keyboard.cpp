@@ -2,6 +2,8 @@
 // Backspace. Its keys type into the kiosk's current input target at that field's cursor.
 #include "screen/checkin_kiosk.h"
 
+#include "screen/entry_text.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,9 +55,9 @@ void CheckInKiosk::virtual_keyboard_pressed() {
 
   if (label == translate(QStringLiteral("Backspace"))) {
     if (cursor > 0) {
-      text.remove(cursor - 1, 1);
+      const qsizetype start = remove_character_before(text, cursor);
       target->setText(text);
-      target->setCursorPosition(cursor - 1);
+      target->setCursorPosition(static_cast<int>(start));
     }
   } else {
     const QString inserted = label == translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;

@@ -149,6 +149,7 @@ TEST_F(IdentificationDialogs, DialogKeypadEditsItsField) {
       {"en", "12", 0, {"3"}, "123"},  // cursor at the start: still appended
       {"en", "", 0, {"Back"}, ""},
       {"en", "123", 1, {"Back"}, "12"},  // the last character, not the one before the cursor
+      {"en", "12\xF0\x9F\x98\x80", 0, {"Back"}, "12"},  // a surrogate pair is one character
       {"en", "123", 3, {"Clear", "7"}, "7"},
       {"es", "45", 0, {"Atrás", "6"}, "46"},
       {"es", "45", 0, {"Borrar"}, ""},

@@ -92,6 +92,7 @@ TEST_F(NewCustomerDialog, KeyboardTypesAtTheCursor) {
       {"en", "ABC", 0, {"Backspace"}, "ABC", 0},  // at the start nothing changes
       {"en", "ABC", 2, {"Backspace"}, "AC", 1},   // the one before the cursor, not the last
       {"en", "", 0, {"Backspace"}, "", 0},
+      {"en", "A\xF0\x9F\x98\x80" "B", 3, {"Backspace"}, "AB", 1},  // a surrogate pair is one character
       {"en", "AB", 1, {"Space"}, "A B", 2},
       {"en", "MARY", 4, {"Space", "A", "N", "N"}, "MARY ANN", 8},
       {"en", "55", 0, {"1"}, "155", 1},
