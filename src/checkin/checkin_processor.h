@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace kiosk {
@@ -33,6 +32,14 @@ struct ClaimsInfo {
   static constexpr std::array<const char*, 4> kKeys = {"Ready for Pickup", "Billing", "Dispensing", "Filed Rx"};
   std::array<std::int64_t, 4> counts{0, 0, 0, 0};
   friend bool operator==(const ClaimsInfo&, const ClaimsInfo&) = default;
+};
+
+// What writing a check-in record gave: whether the record is committed, and the check-in number
+// it carries (none when the counter failed, or when nothing was written).
+struct CheckinRecordResult {
+  bool success = false;
+  std::optional<std::int64_t> checkin_number;
+  friend bool operator==(const CheckinRecordResult&, const CheckinRecordResult&) = default;
 };
 
 class CheckInProcessor {
@@ -88,12 +95,11 @@ class CheckInProcessor {
                        const QVariant& printer_port);
   // Writes the record on a connection of its own; gives success and the check-in number it
   // carries (nullopt when the counter failed: the record is then written without one). No
-  // check-in connection: {false, nullopt} and the counter untouched. A driver error in the
-  // insert or commit: {false, nullopt}, and the number already taken stays spent. Throws
+  // check-in connection: no success, no number, and the counter untouched. A driver error in the
+  // insert or commit: no success, no number, and the number already taken stays spent. Throws
   // ConfigurationError without a `checkin` section, std::invalid_argument for a counter row that
   // is not a whole number.
-  std::pair<bool, std::optional<std::int64_t>> insert_checkin_record(const Patient& patient, const QString& store_id,
-                                                                     const QString& reason);
+  CheckinRecordResult insert_checkin_record(const Patient& patient, const QString& store_id, const QString& reason);
   // Advances the store's counter atomically in a transaction of its own (a locked read, then
   // UPDATE, or INSERT of the store's first row holding 2) and gives the new number; nullopt after
   // logging a driver error or without a connection. Throws std::invalid_argument when the stored

@@ -33,15 +33,8 @@ const QString kUpdateCounter = QStringLiteral("UPDATE pt_checkin_meta SET checki
 const QString kInsertCounter =
     QStringLiteral("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)");
 
-const QString kNewCustomerNumber = QStringLiteral("NEW");
 const QString kNewCustomerReason = QStringLiteral("new customer kiosk checkin");
 const QString kReason = QStringLiteral("kiosk checkin");
-
-bool is_new_customer(const Patient& patient) {
-  const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
-  const auto* text = std::get_if<QString>(&patient_no);
-  return text && *text == kNewCustomerNumber;
-}
 
 // The last four characters of PHONE when it holds text (all of a shorter one), else empty.
 QString last_four_phone_characters(const Patient& patient) {
@@ -66,7 +59,7 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
   // What the operation was doing when an unexpected failure arose, for the trace line.
   QString step = QStringLiteral("deciding whether the customer is new");
   try {
-    const bool new_customer = is_new_customer(patient);
+    const bool new_customer = patient.is_new_customer();
     const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
 
     step = QStringLiteral("counting the claims (get_claims_info)");
@@ -75,14 +68,14 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
     step = QStringLiteral("counting the new prescriptions (get_presmsg_info)");
     const QString last_four_phone = last_four_phone_characters(patient);
     const std::optional<std::int64_t> presmsg_info =
-        get_presmsg_info(new_customer ? DbValue(kNewCustomerNumber) : patient_no,
+        get_presmsg_info(new_customer ? DbValue(new_customer_number()) : patient_no,
                          patient.value_or(QStringLiteral("DOB"), DbMissing{}),
                          patient.value_or(QStringLiteral("LNAME"), DbMissing{}), last_four_phone, store_id);
 
     step = QStringLiteral("writing the check-in record (insert_checkin_record)");
-    const auto [success, checkin_number] =
+    const CheckinRecordResult record =
         insert_checkin_record(patient, store_id, new_customer ? kNewCustomerReason : kReason);
-    if (!success) {
+    if (!record.success) {
       step = QStringLiteral("showing the check-in error");
       show_error_message(translate(QStringLiteral("Error during check-in")));
       return;
@@ -104,11 +97,11 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
     }
 
     step = QStringLiteral("composing the receipt text (receiptmsg)");
-    const QString receipt_text = receiptmsg(patient, checkin_number, claims_info, presmsg_info);
+    const QString receipt_text = receiptmsg(patient, record.checkin_number, claims_info, presmsg_info);
 
     step = QStringLiteral("printing the receipt (print_receipt) to ") + printer_ip + QLatin1Char(':') +
            printer_port.toString();
-    print_receipt(checkin_number, receipt_text, barcode, printer_ip, printer_port);
+    print_receipt(record.checkin_number, receipt_text, barcode, printer_ip, printer_port);
   } catch (...) {
     // Nothing is undone: a record already written stays written.
     QString what = QStringLiteral("unknown failure");
@@ -124,11 +117,10 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
   }
 }
 
-std::pair<bool, std::optional<std::int64_t>> CheckInProcessor::insert_checkin_record(const Patient& patient,
-                                                                                     const QString& store_id,
-                                                                                     const QString& reason) {
+CheckinRecordResult CheckInProcessor::insert_checkin_record(const Patient& patient, const QString& store_id,
+                                                            const QString& reason) {
   std::unique_ptr<OdbcConnection> connection = get_db_connection(create_checkin_connection_string());
-  if (!connection) return {false, std::nullopt};  // the counter is left untouched
+  if (!connection) return {};  // the counter is left untouched
 
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
@@ -137,7 +129,7 @@ std::pair<bool, std::optional<std::int64_t>> CheckInProcessor::insert_checkin_re
     // even when the insert below fails.
     const std::optional<std::int64_t> checkin_number = get_next_checkin_count(store_id);
 
-    const bool new_customer = is_new_customer(patient);
+    const bool new_customer = patient.is_new_customer();
     const std::optional<DbValue> phone = patient.value_of_field(QStringLiteral("PHONE"));
     const std::vector<DbValue> values = {
         patient.value_or(QStringLiteral("DOB"), DbMissing{}),
@@ -159,10 +151,10 @@ std::pair<bool, std::optional<std::int64_t>> CheckInProcessor::insert_checkin_re
               plain_text(patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0})) + QStringLiteral(", ") +
               plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})) + QStringLiteral(", ") +
               plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{})) + QStringLiteral(", ") + reason);
-    return {true, checkin_number};
+    return {.success = true, .checkin_number = checkin_number};
   } catch (const OdbcError& error) {
     log::error(QStringLiteral("Database error during check-in insertion: ") + error.diagnostic().text());
-    return {false, std::nullopt};
+    return {};
   }
 }
 

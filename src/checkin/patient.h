@@ -12,6 +12,11 @@
 
 namespace kiosk {
 
+// The patient number that marks a new customer, who has no number of their own yet: "NEW".
+QString new_customer_number();
+// True when `patient_no` is the text of the new-customer number; a number or NULL never is.
+bool is_new_customer_number(const DbValue& patient_no);
+
 class Patient {
  public:
   Patient() = default;
@@ -28,6 +33,10 @@ class Patient {
   DbValue value_or(const QString& name, DbValue fallback) const;
 
   const std::vector<std::pair<QString, DbValue>>& fields() const { return fields_; }
+
+  // True for a new customer's record: its PATIENTNO (the empty text without that field) is the
+  // new-customer number.
+  bool is_new_customer() const;
 
  private:
   std::vector<std::pair<QString, DbValue>> fields_;

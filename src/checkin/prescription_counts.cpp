@@ -38,11 +38,6 @@ const QString kPresmsgCommon = QStringLiteral(
 const QString kPresmsgByLastName = kPresmsgCommon + QStringLiteral("AND PATLNAME = ?");
 const QString kPresmsgByPhone = kPresmsgCommon + QStringLiteral("AND RIGHT(PatPhone, 4) = ?");
 
-bool is_new_customer_number(const DbValue& patient_no) {
-  const auto* text = std::get_if<QString>(&patient_no);
-  return text && *text == QLatin1String("NEW");
-}
-
 }  // namespace
 
 ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QString& store_id) {

@@ -462,8 +462,8 @@ TEST_F(CheckinRecording, FailedInsertSpendsItsNumber) {
   const auto first = scene.processor->insert_checkin_record(patient, kStore, "kiosk checkin");
   const auto second = scene.processor->insert_checkin_record(patient, kStore, "kiosk checkin");
 
-  EXPECT_EQ(first, (std::pair<bool, std::optional<std::int64_t>>{false, std::nullopt}));
-  EXPECT_EQ(second, (std::pair<bool, std::optional<std::int64_t>>{true, 43}));
+  EXPECT_EQ(first, (CheckinRecordResult{.success = false, .checkin_number = std::nullopt}));
+  EXPECT_EQ(second, (CheckinRecordResult{.success = true, .checkin_number = 43}));
   ASSERT_EQ(scene.records().size(), 1u);
   EXPECT_EQ(scene.records()[0][5].toLongLong(), 43);
   EXPECT_EQ(scene.counter().toLongLong(), 43);
