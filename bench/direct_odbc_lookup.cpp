@@ -1,5 +1,7 @@
 #include "direct_odbc_lookup.h"
 
+#include "checkin/sql_statements.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -84,8 +86,9 @@ int direct_odbc_lookup(const QString& connection_string, const QString& patient_
                           SQL_IS_UINTEGER),
        "SQLSetConnectAttrW");
     ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), "SQLAllocHandle");
-    const QString sql = QStringLiteral("SELECT * FROM PATIENT WHERE PATIENTNO = ?");
-    ok(SQLPrepareW(stmt, wide(sql), static_cast<SQLINTEGER>(sql.size())), "SQLPrepareW");
+    // The kiosk's own statement, so that both sides make the same round trip.
+    const QString statement = sql::kPatientByNumber;
+    ok(SQLPrepareW(stmt, wide(statement), static_cast<SQLINTEGER>(statement.size())), "SQLPrepareW");
     SQLLEN length = static_cast<SQLLEN>(patient_no.size() * 2);
     ok(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                         static_cast<SQLULEN>(patient_no.size() > 0 ? patient_no.size() : 1), 0, wide(patient_no),

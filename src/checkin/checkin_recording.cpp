@@ -4,6 +4,7 @@
 // and commits before the record is inserted.
 #include "checkin/checkin_processor.h"
 #include "checkin/failure_trace.h"
+#include "checkin/sql_statements.h"
 #include "receipt/code128_barcode.h"
 #include "odbc/odbc.h"
 #include "odbc/whole_number.h"
@@ -18,20 +19,6 @@
 
 namespace kiosk {
 namespace {
-
-const QString kInsertRecord = QStringLiteral(
-    "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
-    "checkin_time, source, store_id, status, reason)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-
-// UPDLOCK keeps a second kiosk of the same store from reading the same value until this
-// transaction commits; HOLDLOCK (serializable) extends that to the key range, so two kiosks
-// cannot both see "no row yet" and both insert a store's first counter row.
-const QString kReadCounter =
-    QStringLiteral("SELECT checkin_count FROM pt_checkin_meta WITH (UPDLOCK, HOLDLOCK) WHERE store_id = ?");
-const QString kUpdateCounter = QStringLiteral("UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?");
-const QString kInsertCounter =
-    QStringLiteral("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)");
 
 const QString kNewCustomerReason = QStringLiteral("new customer kiosk checkin");
 const QString kReason = QStringLiteral("kiosk checkin");
@@ -144,7 +131,7 @@ CheckinRecordResult CheckInProcessor::insert_checkin_record(const Patient& patie
         QStringLiteral("in"),
         reason,
     };
-    cursor->execute(kInsertRecord, values);
+    cursor->execute(sql::kInsertCheckinRecord, values);
     connection->commit();
 
     log::info(QStringLiteral("Check-in record inserted: ") +
@@ -164,7 +151,7 @@ std::optional<std::int64_t> CheckInProcessor::get_next_checkin_count(const QStri
 
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
-    cursor->execute(kReadCounter, {store_id});
+    cursor->execute(sql::kReadCounter, {store_id});
     const std::optional<std::vector<DbValue>> row = cursor->fetch();
     cursor->close_cursor();
 
@@ -179,9 +166,9 @@ std::optional<std::int64_t> CheckInProcessor::get_next_checkin_count(const QStri
     const std::int64_t next = current + 1;
 
     if (has_row) {
-      cursor->execute(kUpdateCounter, {next, store_id});
+      cursor->execute(sql::kUpdateCounter, {next, store_id});
     } else {
-      cursor->execute(kInsertCounter, {store_id, next});
+      cursor->execute(sql::kInsertCounter, {store_id, next});
     }
     connection->commit();
     return next;

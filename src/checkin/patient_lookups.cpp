@@ -1,4 +1,5 @@
 #include "checkin/checkin_processor.h"
+#include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
 #include "shell/log.h"
 
@@ -6,17 +7,6 @@
 
 namespace kiosk {
 namespace {
-
-constexpr const char* kByNumber = "SELECT * FROM PATIENT WHERE PATIENTNO = ?";
-constexpr const char* kByNumberAndYear = "SELECT * FROM PATIENT WHERE PATIENTNO = ? AND YEAR(DOB) = ?";
-constexpr const char* kByDobAndPhone =
-    "SELECT * FROM PATIENT\n"
-    "WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
-    "AND (RIGHT(PHONE, 4) = ? OR RIGHT(MOBILENO, 4) = ?)";
-constexpr const char* kByDobAndAddress =
-    "SELECT * FROM PATIENT\n"
-    "WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
-    "AND ADDRSTR LIKE ?";
 
 // One lookup: its own connection and cursor, the first row only. Both are released on every
 // path by their owners, the cursor first. Only the configuration error leaves this function.
@@ -57,20 +47,20 @@ QString address_pattern(const QString& address_number) {
 
 std::optional<Patient> CheckInProcessor::verify_patient_by_number(const QString& store_id,
                                                                   const QString& patient_no) const {
-  return look_up(*this, store_id, QLatin1String(kByNumber), {patient_no}, QLatin1String("Customer not found: ") + patient_no);
+  return look_up(*this, store_id, sql::kPatientByNumber, {patient_no}, QLatin1String("Customer not found: ") + patient_no);
 }
 
 std::optional<Patient> CheckInProcessor::verify_patient_by_number_and_year(const QString& patient_no,
                                                                            const QString& birth_year,
                                                                            const QString& store_id) const {
-  return look_up(*this, store_id, QLatin1String(kByNumberAndYear), {patient_no, birth_year},
+  return look_up(*this, store_id, sql::kPatientByNumberAndYear, {patient_no, birth_year},
                  QLatin1String("Customer not found: ") + patient_no + QLatin1String(", ") + birth_year);
 }
 
 std::optional<Patient> CheckInProcessor::verify_patient_by_dob_and_phone(const QString& dob,
                                                                          const QString& last_four_digits,
                                                                          const QString& store_id) const {
-  return look_up(*this, store_id, QLatin1String(kByDobAndPhone), {dob, last_four_digits, last_four_digits},
+  return look_up(*this, store_id, sql::kPatientByDobAndPhone, {dob, last_four_digits, last_four_digits},
                  QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Last 4 digits ") +
                      last_four_digits);
 }
@@ -78,7 +68,7 @@ std::optional<Patient> CheckInProcessor::verify_patient_by_dob_and_phone(const Q
 std::optional<Patient> CheckInProcessor::verify_patient_by_dob_and_address(const QString& dob,
                                                                            const QString& address_number,
                                                                            const QString& store_id) const {
-  return look_up(*this, store_id, QLatin1String(kByDobAndAddress), {dob, address_pattern(address_number)},
+  return look_up(*this, store_id, sql::kPatientByDobAndAddress, {dob, address_pattern(address_number)},
                  QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Address number ") +
                      address_number);
 }

@@ -3,42 +3,12 @@
 // connection on every path.
 #include "checkin/checkin_processor.h"
 #include "checkin/failure_trace.h"
+#include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
 #include "odbc/whole_number.h"
 #include "shell/log.h"
 
-#include <array>
-
 namespace kiosk {
-namespace {
-
-// Ready for Pickup and Dispensing share the join; they differ only in the verification status.
-const QString kVerifiedJoin = QStringLiteral(
-    "SELECT COUNT(*)\n"
-    "FROM CLAIMS c\n"
-    "INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo\n");
-
-// In the order of ClaimsInfo::kKeys.
-const std::array<QString, 4> kClaimsStatements = {
-    kVerifiedJoin + QStringLiteral("WHERE c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > "
-                                   "'2024-01-01 00:00:00:000' AND c.PATIENTNO = ?"),
-    QStringLiteral("SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' AND PATIENTNO = ?"),
-    kVerifiedJoin + QStringLiteral("WHERE c.STATUS = 'B' AND p.VerifStatus != 'V' AND PICKUPDATE is NULL AND DATEF > "
-                                   "'2024-01-01 00:00:00:000' AND c.PATIENTNO = ?"),
-    QStringLiteral("SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' AND DATEO > DATEADD(day, -30, GETDATE()) AND "
-                   "PATIENTNO = ?"),
-};
-
-const QString kPresmsgCommon = QStringLiteral(
-    "SELECT COUNT(*)\n"
-    "FROM PRESMSG\n"
-    "WHERE PROCESSED is null\n"
-    "AND RECVDTTM > DATEADD(day, -2, GETDATE())\n"
-    "AND PatDateOfBirth = ?\n");
-const QString kPresmsgByLastName = kPresmsgCommon + QStringLiteral("AND PATLNAME = ?");
-const QString kPresmsgByPhone = kPresmsgCommon + QStringLiteral("AND RIGHT(PatPhone, 4) = ?");
-
-}  // namespace
 
 ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QString& store_id) {
   // A store id without a configuration entry is raised to process_checkin from here.
@@ -49,8 +19,8 @@ ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QS
 
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
-    for (std::size_t i = 0; i < kClaimsStatements.size(); ++i) {
-      cursor->execute(kClaimsStatements[i], {patient_no});
+    for (std::size_t i = 0; i < sql::kClaimsCounts.size(); ++i) {
+      cursor->execute(sql::kClaimsCounts[i], {patient_no});
       if (std::optional<std::vector<DbValue>> row = cursor->fetch(); row && !row->empty()) {
         claims_info.counts[i] = whole_number_of(row->front(), QString::fromLatin1(ClaimsInfo::kKeys[i]));
       }
@@ -81,10 +51,10 @@ std::optional<std::int64_t> CheckInProcessor::get_presmsg_info(const DbValue& pa
     const QString dob_text = convert_dob_format(dob);
     if (is_new_customer_number(patient_no)) {
       step = QStringLiteral("counting new prescriptions by phone");
-      cursor->execute(kPresmsgByPhone, {dob_text, last_four_phone});
+      cursor->execute(sql::kNewPrescriptionsByPhone, {dob_text, last_four_phone});
     } else {
       step = QStringLiteral("counting new prescriptions by last name");
-      cursor->execute(kPresmsgByLastName, {dob_text, last_name});
+      cursor->execute(sql::kNewPrescriptionsByLastName, {dob_text, last_name});
     }
     step = QStringLiteral("reading the new-prescription count");
     std::optional<std::vector<DbValue>> row = cursor->fetch();

@@ -2,6 +2,7 @@
 // stand-in (both databases), a capturing printer on 127.0.0.1 and the on-screen receipt, with
 // message boxes that only record what the customer would have seen.
 #include "checkin/checkin_processor.h"
+#include "checkin/sql_statements.h"
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/receipt_stream.h"
@@ -30,31 +31,16 @@ using testing::StandinDatabase;
 using testing::StandinServer;
 
 // The statements exactly as the databases must receive them.
-const QString kReadyForPickup = QStringLiteral(
-    "SELECT COUNT(*)\nFROM CLAIMS c\nINNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo\n"
-    "WHERE c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
-    "c.PATIENTNO = ?");
-const QString kBilling = QStringLiteral("SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' AND PATIENTNO = ?");
-const QString kDispensing = QStringLiteral(
-    "SELECT COUNT(*)\nFROM CLAIMS c\nINNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo\n"
-    "WHERE c.STATUS = 'B' AND p.VerifStatus != 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
-    "c.PATIENTNO = ?");
-const QString kFiledRx = QStringLiteral(
-    "SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' AND DATEO > DATEADD(day, -30, GETDATE()) AND PATIENTNO = ?");
-const QString kPresmsgByName = QStringLiteral(
-    "SELECT COUNT(*)\nFROM PRESMSG\nWHERE PROCESSED is null\nAND RECVDTTM > DATEADD(day, -2, GETDATE())\n"
-    "AND PatDateOfBirth = ?\nAND PATLNAME = ?");
-const QString kPresmsgByPhone = QStringLiteral(
-    "SELECT COUNT(*)\nFROM PRESMSG\nWHERE PROCESSED is null\nAND RECVDTTM > DATEADD(day, -2, GETDATE())\n"
-    "AND PatDateOfBirth = ?\nAND RIGHT(PatPhone, 4) = ?");
-const QString kCounterRead =
-    QStringLiteral("SELECT checkin_count FROM pt_checkin_meta WITH (UPDLOCK, HOLDLOCK) WHERE store_id = ?");
-const QString kCounterUpdate = QStringLiteral("UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?");
-const QString kCounterInsert =
-    QStringLiteral("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)");
-const QString kRecordInsert = QStringLiteral(
-    "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
-    "checkin_time, source, store_id, status, reason)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+using sql::kBillingCount;
+using sql::kDispensingCount;
+using sql::kFiledRxCount;
+using sql::kInsertCheckinRecord;
+using sql::kInsertCounter;
+using sql::kNewPrescriptionsByLastName;
+using sql::kNewPrescriptionsByPhone;
+using sql::kReadCounter;
+using sql::kReadyForPickupCount;
+using sql::kUpdateCounter;
 
 const QString kStore = QStringLiteral("5");
 const QString kUnexpected = QStringLiteral("error: T(An unexpected error occurred. Please try again.)");
@@ -220,10 +206,11 @@ class CheckinRecording : public ::testing::Test {
   // "c1 connect store-a", "c1 execute Billing", "c1 commit", "c1 disconnect".
   QStringList traffic() const {
     static const QMap<QString, QString> labels = {
-        {kReadyForPickup, "Ready"},       {kBilling, "Billing"},          {kDispensing, "Dispensing"},
-        {kFiledRx, "Filed"},              {kPresmsgByName, "P1"},         {kPresmsgByPhone, "P2"},
-        {kCounterRead, "counter-read"},   {kCounterUpdate, "counter-update"},
-        {kCounterInsert, "counter-insert"}, {kRecordInsert, "record-insert"},
+        {kReadyForPickupCount, "Ready"},      {kBillingCount, "Billing"},
+        {kDispensingCount, "Dispensing"},     {kFiledRxCount, "Filed"},
+        {kNewPrescriptionsByLastName, "P1"},  {kNewPrescriptionsByPhone, "P2"},
+        {kReadCounter, "counter-read"},       {kUpdateCounter, "counter-update"},
+        {kInsertCounter, "counter-insert"},   {kInsertCheckinRecord, "record-insert"},
     };
     QMap<int, int> names;
     QStringList lines;
@@ -358,7 +345,8 @@ TEST_F(CheckinRecording, NewCustomerIsRecordedWithoutClaimsOrBarcode) {
   EXPECT_FALSE(CapturingPrinter::has_barcode(stream));
   EXPECT_TRUE(stream == expected);
 
-  EXPECT_EQ(server_.executed_texts(), (QStringList{kPresmsgByPhone, kCounterRead, kCounterInsert, kRecordInsert}));
+  EXPECT_EQ(server_.executed_texts(),
+            (QStringList{kNewPrescriptionsByPhone, kReadCounter, kInsertCounter, kInsertCheckinRecord}));
   const std::vector<QJsonObject> run = executes();
   ASSERT_EQ(run.size(), 4u);
   EXPECT_EQ(parameters_of(run[0]), (QStringList{"text:03/07/1985", "text:4567"}));
@@ -384,12 +372,12 @@ TEST_F(CheckinRecording, CounterStartsAtTwoAndAdvancesItsOwnStoreOnly) {
     const char* seeded;  // SQL value of the store's counter row, or nullptr for none
     bool text_column;    // the deployment keeps checkin_count as text of digits
     std::int64_t want;
-    const QString& statement;
+    QLatin1String statement;
   };
   const Case cases[] = {
-      {"first check-in of the store", nullptr, false, 2, kCounterInsert},
-      {"row at 41", "41", false, 42, kCounterUpdate},
-      {"row holding the text 41", "'41'", true, 42, kCounterUpdate},
+      {"first check-in of the store", nullptr, false, 2, kInsertCounter},
+      {"row at 41", "41", false, 42, kUpdateCounter},
+      {"row holding the text 41", "'41'", true, 42, kUpdateCounter},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -413,7 +401,7 @@ TEST_F(CheckinRecording, CounterStartsAtTwoAndAdvancesItsOwnStoreOnly) {
     EXPECT_EQ(scene.counter(QStringLiteral("6")).toLongLong(), 100);
     ASSERT_EQ(scene.records().size(), 1u);
     EXPECT_EQ(scene.records()[0][5].toLongLong(), c.want);
-    EXPECT_EQ(server_.executed_texts(), (QStringList{kCounterRead, c.statement, kRecordInsert}));
+    EXPECT_EQ(server_.executed_texts(), (QStringList{kReadCounter, c.statement, kInsertCheckinRecord}));
     EXPECT_EQ(server_.open_connections(), 0);
   }
 }
@@ -501,7 +489,7 @@ TEST_F(CheckinRecording, PhoneFieldDecidesLastFourAndRecordedPhone) {
     ASSERT_TRUE(printer.wait_for_connections(1));
     const std::vector<QJsonObject> run = executes();
     ASSERT_EQ(run.size(), 4u);
-    EXPECT_EQ(run[0].value(QStringLiteral("text")).toString(), kPresmsgByPhone);
+    EXPECT_EQ(run[0].value(QStringLiteral("text")).toString(), kNewPrescriptionsByPhone);
     EXPECT_EQ(parameters_of(run[0]).value(1), c.p2_parameter);
     EXPECT_EQ(parameters_of(run[3]).value(4), c.recorded_parameter);
     ASSERT_EQ(scene.records().size(), 1u);

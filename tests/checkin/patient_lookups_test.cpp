@@ -2,6 +2,7 @@
 // when it finds nothing or the server fails, what it sends, and that every connection closes.
 #include "checkin/checkin_processor.h"
 #include "checkin/configuration_error.h"
+#include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
 #include "support/log_capture.h"
 #include "support/standin_server.h"
@@ -148,19 +149,15 @@ TEST_F(PatientLookupsTest, SendsItsStatementWithTextParameters) {
   struct Case {
     const char* label;
     Lookup lookup;
-    const char* text;
+    QLatin1String text;
     QStringList params;
   };
   const Case cases[] = {
-      {"number", by_number("12", "1001"), "SELECT * FROM PATIENT WHERE PATIENTNO = ?", {"1001"}},
-      {"number and year", by_number_and_year("1007", "1955"),
-       "SELECT * FROM PATIENT WHERE PATIENTNO = ? AND YEAR(DOB) = ?", {"1007", "1955"}},
-      {"dob and phone", by_dob_and_phone("03/07/1985", "1234"),
-       "SELECT * FROM PATIENT\nWHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
-       "AND (RIGHT(PHONE, 4) = ? OR RIGHT(MOBILENO, 4) = ?)",
+      {"number", by_number("12", "1001"), sql::kPatientByNumber, {"1001"}},
+      {"number and year", by_number_and_year("1007", "1955"), sql::kPatientByNumberAndYear, {"1007", "1955"}},
+      {"dob and phone", by_dob_and_phone("03/07/1985", "1234"), sql::kPatientByDobAndPhone,
        {"03/07/1985", "1234", "1234"}},
-      {"dob and address", by_dob_and_address("01/02/1990", "1%_[2]"),
-       "SELECT * FROM PATIENT\nWHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\nAND ADDRSTR LIKE ?",
+      {"dob and address", by_dob_and_address("01/02/1990", "1%_[2]"), sql::kPatientByDobAndAddress,
        {"01/02/1990", "1[%][_][[]2]%"}},
   };
   for (const Case& c : cases) {
@@ -169,7 +166,7 @@ TEST_F(PatientLookupsTest, SendsItsStatementWithTextParameters) {
     c.lookup(processor_);
     const auto executed = server_.events("execute");
     ASSERT_EQ(executed.size(), 1u);
-    EXPECT_EQ(executed[0]["text"].toString(), QString::fromUtf8(c.text));
+    EXPECT_EQ(executed[0]["text"].toString(), c.text);
     QStringList params;
     for (const auto& p : executed[0]["params"].toArray()) {
       EXPECT_EQ(p.toObject()["kind"].toString(), QStringLiteral("text"));

@@ -1,6 +1,7 @@
 // The ODBC layer against the SQL Server stand-in through unixODBC: typed values both ways,
 // Unicode text of any length, transactions, diagnostics, and handles released.
 #include "odbc/odbc.h"
+#include "checkin/sql_statements.h"
 #include "support/standin_server.h"
 
 #include <QJsonArray>
@@ -13,10 +14,8 @@ namespace {
 using testing::StandinDatabase;
 using testing::StandinServer;
 
-const QString kByNumber = QStringLiteral("SELECT * FROM PATIENT WHERE PATIENTNO = ?");
-const QString kInsertCheckin = QStringLiteral(
-    "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
-    "checkin_time, source, store_id, status, reason)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+using sql::kInsertCheckinRecord;
+using sql::kPatientByNumber;
 
 class OdbcTest : public ::testing::Test {
  protected:
@@ -29,7 +28,7 @@ class OdbcTest : public ::testing::Test {
   std::pair<std::vector<OdbcColumn>, std::optional<std::vector<DbValue>>> patient_row(const QString& number) {
     auto connection = connect(store_);
     auto statement = connection->statement();
-    statement->execute(kByNumber, {number});
+    statement->execute(kPatientByNumber, {number});
     auto row = statement->fetch();
     return {statement->columns(), row};
   }
@@ -108,7 +107,7 @@ TEST_F(OdbcTest, BindsEveryKindOfParameterAndCommits) {
   {
     auto connection = connect(checkin_);
     auto statement = connection->statement();
-    statement->execute(kInsertCheckin,
+    statement->execute(kInsertCheckinRecord,
                        {DbDateTime{1985, 3, 7, 14, 30, 0, 0}, QStringLiteral("Lucía"), QStringLiteral("陳"),
                         std::int64_t{1001}, DbMissing{}, DbDecimal{QStringLiteral("17")},
                         DbDateTime{2025, 6, 1, 9, 15, 30, 123456789}, QStringLiteral("kiosk"), QStringLiteral("12"),
@@ -140,7 +139,7 @@ TEST_F(OdbcTest, UncommittedWorkIsDiscardedWhenTheConnectionCloses) {
   {
     auto connection = connect(checkin_);
     connection->statement()->execute(
-        kInsertCheckin, {QStringLiteral("01/02/1990"), QStringLiteral("A"), QStringLiteral("B"), std::int64_t{0},
+        kInsertCheckinRecord, {QStringLiteral("01/02/1990"), QStringLiteral("A"), QStringLiteral("B"), std::int64_t{0},
                          QString(), DbMissing{}, DbDateTime{2025, 1, 1, 0, 0, 0, 0}, QStringLiteral("kiosk"),
                          QStringLiteral("12"), QStringLiteral("in"), QStringLiteral("kiosk checkin")});
   }
@@ -187,7 +186,7 @@ TEST_F(OdbcTest, FailuresCarryTheirSqlstateAndMessage) {
       {"letters against a number",
        [&] {
          auto c = connect(store_);
-         c->statement()->execute(kByNumber, {QStringLiteral("abc")});
+         c->statement()->execute(kPatientByNumber, {QStringLiteral("abc")});
        },
        "22018", "Conversion failed when converting the nvarchar value 'abc' to data type int."},
       {"fetch without a result",
