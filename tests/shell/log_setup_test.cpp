@@ -258,5 +258,82 @@ TEST_F(RotatingFileSinkTest, CountsWhatTheFileAlreadyHeld) {
   EXPECT_EQ(QFileInfo(path_).size(), 1024);
 }
 
+// Something in the way of a rollover at `path` for as long as it lives. On Windows, the file held
+// open by a second handle, as another program reading the log holds it: it can then be neither
+// removed nor renamed. Elsewhere an open file can still be both, so a directory takes its place,
+// which no file operation can remove.
+class RolloverObstacle {
+ public:
+  explicit RolloverObstacle(const QString& path) {
+#ifdef Q_OS_WIN
+    if (!QFile::exists(path)) write(path, "held");
+    held_.setFileName(path);
+    EXPECT_TRUE(held_.open(QIODevice::ReadOnly)) << held_.errorString().toStdString();
+#else
+    EXPECT_TRUE(QDir().mkpath(path + "/held"));
+#endif
+  }
+
+ private:
+  QFile held_;
+};
+
+// A rollover that cannot move a file moves nothing more, keeps every earlier line where it is,
+// says so once on standard error and goes on in a fresh name, which from then on rolls over as
+// usual and without further reports.
+TEST_F(RotatingFileSinkTest, FailedRolloverGoesOnInAFreshFileAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    bool windows_only;         // the obstacle is the open file itself
+    int obstacle;              // 0: the log file; n: its backup .n
+    const char* want_failure;  // what the report names, %1 the obstacle's path
+  };
+  const Case cases[] = {
+      {"oldest backup in the way", false, 5, "cannot remove %1"},
+      {"log file held open", true, 0, "cannot rename %1 to "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef Q_OS_WIN
+    if (c.windows_only) continue;  // an open file can be renamed here
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    path_ = native(dir.filePath("kiosk_run.log"));
+    const QString fresh = native(dir.filePath("kiosk_run_2.log"));
+    for (int n = 1; n <= 4; ++n) write(backup(n), "backup " + QByteArray::number(n));
+    auto logger = open_logger();
+    for (int i = 0; i < 1023; ++i) logger->info(line("first-file " + std::to_string(i)));
+    const QByteArray first_file = read(path_);
+    const QString obstacle_path = c.obstacle == 0 ? path_ : backup(c.obstacle);
+
+    CaptureStderr();
+    {
+      const RolloverObstacle obstacle(obstacle_path);
+      logger->info(line("second-file 0"));
+      logger->info(line("second-file 1"));
+    }
+    const std::string reports = GetCapturedStderr();
+
+    // One line: what failed, with the system's reason, and where the records go now.
+    const QString report = QString::fromLocal8Bit(reports);
+    EXPECT_EQ(report.count(QLatin1Char('\n')), 1) << reports;
+    const QString failure = QString::fromLatin1(c.want_failure).arg(obstacle_path);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Log rollover of %1 failed: %2").arg(path_, failure))) << reports;
+    EXPECT_TRUE(report.endsWith(QStringLiteral(". Logging goes on in %1.\n").arg(fresh))) << reports;
+    EXPECT_EQ(read(path_), first_file);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(read(backup(n)), "backup " + QByteArray::number(n)) << n;
+    EXPECT_EQ(read(fresh), QByteArray::fromStdString(line("second-file 0") + "\n" + line("second-file 1") + "\n"));
+
+    // The fresh file fills and rolls over into its own backup, quietly.
+    CaptureStderr();
+    for (int i = 2; i < 1024; ++i) logger->info(line("second-file " + std::to_string(i)));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_TRUE(read(fresh + ".1").startsWith("second-file 0."));
+    EXPECT_EQ(read(fresh), QByteArray::fromStdString(line("second-file 1023") + "\n"));
+    EXPECT_EQ(read(path_), first_file);
+  }
+}
+
 }  // namespace
 }  // namespace kiosk
