@@ -1,6 +1,7 @@
 #include "screen/checkin_kiosk.h"
 
 #include "checkin/checkin_processor.h"
+#include "screen/guarded_action.h"
 #include "screen/virtual_printer_window.h"
 #include "shell/log.h"
 
@@ -11,8 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
-#include <string>
 
 namespace kiosk {
 namespace {
@@ -205,12 +204,7 @@ void CheckInKiosk::reset_to_home_page() {
 
 void CheckInKiosk::run_process_input() {
   // Submit and Enter are the top of every customer action: nothing may escape into Qt.
-  try {
-    process_input();
-  } catch (const std::exception& failure) {
-    log::error(std::string("Unexpected error in process_input: ") + failure.what());
-    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-  }
+  run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
 }
 
 NumpadTargetScope::NumpadTargetScope(CheckInKiosk& kiosk, QLineEdit* field)

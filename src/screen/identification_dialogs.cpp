@@ -7,6 +7,7 @@
 #include "checkin/patient.h"
 #include "screen/dialog_controls.h"
 #include "screen/entry_text.h"
+#include "screen/guarded_action.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -19,36 +20,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <optional>
 
 namespace kiosk {
 namespace {
-
-// What the error box of a customer action says when the action fails unexpectedly.
-enum class FailureBox {
-  failure_text,     // "An error occurred: " and the failure's own text, untranslated
-  please_try_again  // the translated "An unexpected error occurred. Please try again."
-};
-
-// Runs one customer action; a failure it does not handle itself becomes the error-level log
-// line "Unexpected error in <action>: <failure text>" and the error box, so that nothing
-// escapes into the event loop.
-template <typename Action>
-void run_guarded(CheckInKiosk& kiosk, const char* action, FailureBox box, Action&& run) {
-  QString what = QStringLiteral("unknown failure");
-  try {
-    run();
-    return;
-  } catch (const std::exception& failure) {
-    what = QString::fromUtf8(failure.what());
-  } catch (...) {
-  }
-  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
-  kiosk.show_error_message(box == FailureBox::failure_text
-                               ? QStringLiteral("An error occurred: ") + what
-                               : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-}
 
 // A text field of a Patient for display; NULL shows as nothing.
 QString field_text(const Patient& patient, const QString& name) {

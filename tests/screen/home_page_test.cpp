@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 
 namespace kiosk {
@@ -154,6 +156,36 @@ TEST_F(HomePage, SortsEveryEntryIntoItsRoute) {
   }
   EXPECT_TRUE(answerer.all_used());
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
+}
+
+// Whatever a flow lets out stops at Submit: one error line and the apology box, never Qt.
+TEST_F(HomePage, AFailureThatEscapesAFlowEndsInTheErrorBox) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* want_line;
+  };
+  const Case cases[] = {
+      {"a std::exception", [] { throw std::runtime_error("disk on fire"); },
+       "ERROR - Unexpected error in process_input: disk on fire"},
+      {"anything else", [] { throw 42; }, "ERROR - Unexpected error in process_input: unknown failure"},
+  };
+  ModalAnswerer answerer;
+  FlowWatchdog watchdog;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->routes.pickup_code = [&c](const QString&) { c.fail(); };
+    QString box_text;
+    answerer.expect("Error", [&](QWidget* window) {
+      box_text = qobject_cast<QMessageBox*>(window)->text();
+      ModalAnswerer::accept()(window);
+    });
+    screen->main_input->setText("1002");
+    screen->submit_button->click();
+    EXPECT_EQ(box_text, "An unexpected error occurred. Please try again.");
+    EXPECT_TRUE(log.contains(c.want_line));
+  }
+  EXPECT_TRUE(answerer.all_used());
 }
 
 // Return and keypad Enter run the sorting and never reach the field; other keys still type.

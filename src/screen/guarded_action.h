@@ -1,0 +1,40 @@
+#pragma once
+// The one failure guard of the kiosk screen's customer actions: whatever an action does not
+// handle itself is logged and shown in the error box, so that nothing escapes into Qt's event
+// loop. A function template over the screen; it keeps nothing.
+
+#include "shell/log.h"
+
+#include <QLatin1String>
+#include <QString>
+
+#include <exception>
+
+namespace kiosk {
+
+// What the error box says when an action fails unexpectedly.
+enum class FailureBox {
+  failure_text,     // "An error occurred: " and the failure's own text, untranslated
+  please_try_again  // the translated "An unexpected error occurred. Please try again."
+};
+
+// Runs `run()`. A failure it lets out becomes the error-level log line "Unexpected error in
+// <action>: <failure text>" ("unknown failure" for what is not a std::exception) and the error
+// box of `kiosk` (a CheckInKiosk), as `box` says. `action` names the action in the log.
+template <typename Kiosk, typename Action>
+void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run) {
+  QString what = QStringLiteral("unknown failure");
+  try {
+    run();
+    return;
+  } catch (const std::exception& failure) {
+    what = QString::fromUtf8(failure.what());
+  } catch (...) {
+  }
+  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
+  kiosk.show_error_message(box == FailureBox::failure_text
+                               ? QStringLiteral("An error occurred: ") + what
+                               : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
+}
+
+}  // namespace kiosk
