@@ -6,6 +6,7 @@
 
 #include "odbc/db_value.h"
 #include "checkin/patient.h"
+#include "receipt/printer_limits.h"
 
 #include <QImage>
 #include <QString>
@@ -120,7 +121,10 @@ class CheckInProcessor {
 
   // --- Receipt printing --------------------------------------------------------------------
   // Sends the receipt to the network printer, or shows it on screen (no printer, or the printer
-  // failed). Throws std::invalid_argument when the port is not a whole number.
+  // failed: it cannot be reached, stops taking bytes, or reports that it cannot print, before or
+  // after the job, while the `printer` section's `status_check` is on). Throws
+  // std::invalid_argument when the port is not a whole number, and PrinterSettingsError for an
+  // unusable `status_check` or `width_dots`.
   void print_receipt(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                      const std::optional<QImage>& barcode_image, const QString& printer_ip,
                      const QVariant& printer_port);
@@ -138,6 +142,9 @@ class CheckInProcessor {
   ShowReceipt show_receipt;
   QString store_id;
   QString receipt_font_path;
+  // How long print_receipt waits for the printer; the kiosk's own limits unless a test sets
+  // shorter ones.
+  PrinterLimits printer_limits;
 
  private:
   mutable std::unique_ptr<ApplicationFont> receipt_font_;

@@ -1,6 +1,7 @@
 // CheckInProcessor's receipt operations: the network printer, the on-screen fall-back, and the
 // barcode they carry.
 #include "checkin/checkin_processor.h"
+#include "checkin/printer_settings.h"
 
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
@@ -23,12 +24,17 @@ void CheckInProcessor::print_receipt(std::optional<std::int64_t> checkin_number,
     return;
   }
 
-  const std::optional<QString> failure = send_to_printer(printer_ip, *port, receipt_stream(receipt_text, barcode_image));
-  if (!failure) {
+  const PrinterSettings settings = read_printer_settings(config);
+  PrintOptions options;
+  options.limits = printer_limits;
+  options.status_check = settings.status_check;
+  const PrintOutcome outcome = send_to_printer(printer_ip, *port, receipt_stream(receipt_text, barcode_image), options);
+  if (outcome.paper_near_end) log::warning("Printer reports paper near end: the paper roll needs replacing soon.");
+  if (!outcome.failure) {
     log::info("Receipt sent to printer successfully.");
     return;
   }
-  log::error(QStringLiteral("Failed to print receipt: ") + *failure);
+  log::error(QStringLiteral("Failed to print receipt: ") + *outcome.failure);
   show_error_message(translate(QStringLiteral("Printer connection failed. Falling back to virtual printer.")));
   use_virtual_printer(checkin_number, receipt_text, barcode_image);
 }

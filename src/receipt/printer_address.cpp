@@ -1,5 +1,7 @@
 #include "receipt/printer_address.h"
 
+#include <QHostAddress>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -56,6 +58,11 @@ std::optional<long long> network_printer_port(const QString& printer_ip, const Q
   const long long port = whole_number(printer_port);
   if (port == 0) return std::nullopt;
   return port;
+}
+
+bool is_ipv4_address(const QString& printer_ip) {
+  QHostAddress address;
+  return address.setAddress(printer_ip) && address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 QString printer_port_log_text(const QVariant& printer_port) {

@@ -1,22 +1,38 @@
 #include "receipt/printer_connection.h"
 
+#include "receipt/printer_address.h"
+
 #include <QDeadlineTimer>
+#include <QHostAddress>
 
 namespace kiosk {
+namespace {
 
-PrinterConnection::PrinterConnection(const QString& host, long long port) {
+// The printer answers a status request with one byte; anything it sends unasked (automatic
+// status back, if someone turned it on) is read in bounded pieces and dropped.
+constexpr qint64 kReadBufferBytes = 256;
+
+QString hex_byte(std::uint8_t byte) { return QStringLiteral("0x%1").arg(byte, 2, 16, QLatin1Char('0')); }
+
+}  // namespace
+
+PrinterConnection::PrinterConnection(const QString& host, long long port, const PrinterLimits& limits)
+    : limits_(limits) {
   if (port < 1 || port > 65535) {
     failure_ = QStringLiteral("Port %1 is out of range (1 to 65535)").arg(port);
     return;
   }
-  // Only IPv4: printers on the store network are reached by IPv4, and a name that also resolves
-  // to IPv6 must not be tried over IPv6 first.
-  socket_.connectToHost(host, static_cast<quint16>(port), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-  // The limit covers the TCP handshake after the name lookup; a lookup of a name is blocking and
-  // has the resolver's own limits.
-  if (!socket_.waitForConnected(kTimeLimitMs)) {
+  // Only IPv4 addresses: printers on the store network are reached by IPv4, and a host name
+  // would be looked up by a call that blocks without a limit before any of ours applies.
+  if (!is_ipv4_address(host)) {
+    failure_ = QStringLiteral("Printer address '%1' is not an IPv4 address (host names are not looked up)").arg(host);
+    return;
+  }
+  socket_.setReadBufferSize(kReadBufferBytes);
+  socket_.connectToHost(QHostAddress(host), static_cast<quint16>(port));
+  if (!socket_.waitForConnected(limits_.connect_ms)) {
     fail(socket_.error() == QAbstractSocket::SocketTimeoutError
-             ? QStringLiteral("Connecting timed out after %1 ms").arg(kTimeLimitMs)
+             ? QStringLiteral("Connecting timed out after %1 ms").arg(limits_.connect_ms)
              : socket_.errorString());
     return;
   }
@@ -38,18 +54,46 @@ bool PrinterConnection::write(const QByteArray& bytes) {
     return false;
   }
   // waitForBytesWritten returns after each chunk, so loop until Qt's buffer is empty.
-  const QDeadlineTimer deadline(kTimeLimitMs);
+  const QDeadlineTimer deadline(limits_.write_ms);
   while (socket_.bytesToWrite() > 0) {
     const int remaining = static_cast<int>(deadline.remainingTime());
     if (remaining <= 0 || !socket_.waitForBytesWritten(remaining)) {
       // Qt's own wording for a time-out differs between versions; ours says which limit it was.
       const bool timed_out = remaining <= 0 || socket_.error() == QAbstractSocket::SocketTimeoutError ||
                              socket_.error() == QAbstractSocket::UnknownSocketError;
-      fail(timed_out ? QStringLiteral("Write timed out after %1 ms").arg(kTimeLimitMs) : socket_.errorString());
+      fail(timed_out ? QStringLiteral("Write timed out after %1 ms").arg(limits_.write_ms) : socket_.errorString());
       return false;
     }
   }
   return true;
+}
+
+std::optional<std::uint8_t> PrinterConnection::real_time_status(std::uint8_t n) {
+  if (!open_) return std::nullopt;
+  socket_.readAll();
+  const char request[] = {0x10, 0x04, static_cast<char>(n)};
+  if (!write(QByteArray(request, sizeof request))) return std::nullopt;
+  const QDeadlineTimer deadline(limits_.status_ms);
+  while (socket_.bytesAvailable() == 0) {
+    const int remaining = static_cast<int>(deadline.remainingTime());
+    if (remaining <= 0 || !socket_.waitForReadyRead(remaining)) {
+      const bool timed_out = remaining <= 0 || socket_.error() == QAbstractSocket::SocketTimeoutError ||
+                             socket_.error() == QAbstractSocket::UnknownSocketError;
+      fail(timed_out ? QStringLiteral("No answer to the status request DLE EOT %1 within %2 ms")
+                           .arg(n)
+                           .arg(limits_.status_ms)
+                     : socket_.errorString());
+      return std::nullopt;
+    }
+  }
+  char answer = 0;
+  socket_.getChar(&answer);
+  const auto byte = static_cast<std::uint8_t>(answer);
+  if (!is_status_answer(byte)) {
+    fail(QStringLiteral("Unexpected answer %1 to the status request DLE EOT %2").arg(hex_byte(byte)).arg(n));
+    return std::nullopt;
+  }
+  return byte;
 }
 
 void PrinterConnection::fail(const QString& text) {
@@ -58,13 +102,53 @@ void PrinterConnection::fail(const QString& text) {
   socket_.abort();
 }
 
-std::optional<QString> send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes) {
-  PrinterConnection connection(host, port);
-  if (!connection.is_open()) return connection.failure_text();
-  for (const QByteArray& bytes : writes) {
-    if (!connection.write(bytes)) return connection.failure_text();
+std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection) {
+  std::array<std::uint8_t, kStatusRequests.size()> answers{};
+  for (std::size_t i = 0; i < kStatusRequests.size(); ++i) {
+    const std::optional<std::uint8_t> answer = connection.real_time_status(kStatusRequests[i]);
+    if (!answer) return std::nullopt;
+    answers[i] = *answer;
   }
-  return std::nullopt;
+  return decode_printer_status(answers[0], answers[1], answers[2]);
+}
+
+PrintOutcome send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes,
+                             const PrintOptions& options) {
+  PrintOutcome outcome;
+  PrinterConnection connection(host, port, options.limits);
+  // The status before the job and after it; a printer that cannot print gets nothing.
+  const auto check = [&](bool before) {
+    const QString when = before ? QStringLiteral(" before the job") : QStringLiteral(" after the job");
+    const std::optional<PrinterStatus> status = ask_printer_status(connection);
+    if (!status) {
+      outcome.failure = connection.failure_text() + when;
+      return false;
+    }
+    if (before && options.status_before) options.status_before(*status);
+    outcome.paper_near_end = outcome.paper_near_end || status->paper_near_end;
+    if (!can_print(*status)) {
+      outcome.failure = QStringLiteral("Printer reports ") + status_words(*status) + when;
+      return false;
+    }
+    return true;
+  };
+
+  if (!connection.is_open()) {
+    outcome.failure = connection.failure_text();
+    return outcome;
+  }
+  if (options.status_check && !check(true)) return outcome;
+  for (const QByteArray& bytes : writes) {
+    if (!connection.write(bytes)) {
+      outcome.failure = connection.failure_text();
+      return outcome;
+    }
+  }
+  // DLE EOT is answered as soon as it arrives, so this catches what went wrong while the job
+  // was being received (cover opened, paper ran out, the printer stopped reading), not a fault
+  // in the last lines still being printed.
+  if (options.status_check) check(false);
+  return outcome;
 }
 
 }  // namespace kiosk

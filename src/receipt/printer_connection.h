@@ -1,12 +1,18 @@
 #pragma once
-// PrinterConnection: one IPv4 TCP connection to a receipt printer, for one receipt. Connecting and
-// each write have a 5 s limit; the connection is closed when the object goes, on every path.
-// Used on the GUI thread with blocking waits, which hold the screen for at most those limits.
+// PrinterConnection: one IPv4 TCP connection to a receipt printer, for one receipt. Connecting,
+// each write and each status answer have their own limit (PrinterLimits); the connection is
+// closed when the object goes, on every path. Used on the GUI thread with blocking waits, which
+// hold the screen for at most those limits.
+
+#include "receipt/printer_limits.h"
+#include "receipt/printer_status.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTcpSocket>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,32 +20,59 @@ namespace kiosk {
 
 class PrinterConnection {
  public:
-  static constexpr int kTimeLimitMs = 5000;
-
-  // Connects to `host` (an IPv4 address or a host name, resolved to IPv4 only) at `port`. A port
-  // outside 1..65535 is a failure like any other. Check is_open() afterwards.
-  PrinterConnection(const QString& host, long long port);
+  // Connects to `host` at `port`. The host must be an IPv4 address: a host name is refused
+  // without a look-up, since a name look-up blocks with no limit of ours. A port outside
+  // 1..65535 is refused too. Either is a failure like any other: check is_open() afterwards.
+  PrinterConnection(const QString& host, long long port, const PrinterLimits& limits = {});
   ~PrinterConnection();
   PrinterConnection(const PrinterConnection&) = delete;
   PrinterConnection& operator=(const PrinterConnection&) = delete;
 
   bool is_open() const { return open_; }
-  // Hands all of `bytes` to the operating system within the time limit. False on failure; the
+  // Hands all of `bytes` to the operating system within the write limit. False on failure; the
   // connection is then no longer open.
   bool write(const QByteArray& bytes);
-  // Why connecting or the last write failed, in English (for example "Connection refused").
+  // Sends DLE EOT `n` and gives the one-byte answer, which must look like a status answer
+  // (is_status_answer). Bytes the printer sent earlier unasked are dropped first. nullopt when
+  // no such answer came within the status limit or the connection failed; the connection is
+  // then no longer open.
+  std::optional<std::uint8_t> real_time_status(std::uint8_t n);
+  // Why connecting, the last write or the last status request failed, in English (for example
+  // "Connection refused").
   QString failure_text() const { return failure_; }
 
  private:
   void fail(const QString& text);
 
+  PrinterLimits limits_;
   QTcpSocket socket_;
   bool open_ = false;
   QString failure_;
 };
 
-// Sends `writes` in order over one new connection and closes it. nullopt on success, otherwise
-// the failure text. The kiosk's receipts and kiosk-config's test print both go through here.
-std::optional<QString> send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes);
+// The printer's status from the three real-time requests (kStatusRequests), or nullopt with the
+// connection's failure text set.
+std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection);
+
+struct PrintOptions {
+  PrinterLimits limits;
+  // Ask the printer's status before and after the job. Off for printers that cannot answer.
+  bool status_check = true;
+  // Called with the status asked before the job, before anything is printed.
+  std::function<void(const PrinterStatus&)> status_before;
+};
+
+struct PrintOutcome {
+  std::optional<QString> failure;  // nullopt: the printer took the job and reported no fault
+  bool paper_near_end = false;     // reported before or after the job; no failure
+};
+
+// Sends `writes` in order over one new connection and closes it. With the status check, the
+// printer is asked before the job (a printer that cannot print gets nothing) and again after it
+// (a fault that arose meanwhile, or a printer that took the bytes but stopped answering, is a
+// failure too). The failure text names the cause, for example "Printer reports cover open before
+// the job". The kiosk's receipts and kiosk-config's test print both go through here.
+PrintOutcome send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes,
+                             const PrintOptions& options = {});
 
 }  // namespace kiosk

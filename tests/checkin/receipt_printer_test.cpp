@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace kiosk {
 namespace {
@@ -36,14 +38,20 @@ class ReceiptPrinter : public ::testing::Test {
   QImage barcode() const { return processor_.generate_code128_barcode(QStringLiteral("12345+'^'")); }
   QString fallback_error() const { return QStringLiteral("error: T(") + kFallbackKey + QLatin1Char(')'); }
 
+  // A processor whose customer-facing output goes to events_. `config` must outlive it.
+  std::unique_ptr<CheckInProcessor> processor_with(const CheckInProcessor::Config& config) {
+    return std::make_unique<CheckInProcessor>(
+        config, [](const QString& key) { return QStringLiteral("T(") + key + QLatin1Char(')'); },
+        [this](const QString& message) { events_ << QStringLiteral("error: ") + message; },
+        [this](const QString& message) { events_ << QStringLiteral("success: ") + message; },
+        [this](const QString& content, const std::optional<QImage>&) { events_ << QStringLiteral("window: ") + content; },
+        QStringLiteral("1"), testing::receipt_font_path());
+  }
+
   const CheckInProcessor::Config config_ = CheckInProcessor::Config::object();
   QStringList events_;  // what the customer saw, in order
-  CheckInProcessor processor_{
-      config_, [](const QString& key) { return QStringLiteral("T(") + key + QLatin1Char(')'); },
-      [this](const QString& message) { events_ << QStringLiteral("error: ") + message; },
-      [this](const QString& message) { events_ << QStringLiteral("success: ") + message; },
-      [this](const QString& content, const std::optional<QImage>&) { events_ << QStringLiteral("window: ") + content; },
-      QStringLiteral("1"), testing::receipt_font_path()};
+  std::unique_ptr<CheckInProcessor> owned_processor_ = processor_with(config_);
+  CheckInProcessor& processor_ = *owned_processor_;
   testing::LogCapture log_;
 };
 
@@ -111,6 +119,89 @@ TEST_F(ReceiptPrinter, PatientReceiptCarriesTheLabelAndTheRasterOfTheBarcode) {
   EXPECT_GT(set_bits, 0);
 }
 
+// Each state of the printer, through the processor: what the printer got, what the customer saw
+// and what the log says. A printer that cannot print gets nothing after the status requests and
+// the customer gets the error box and the on-screen receipt.
+TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
+  using Behaviour = CapturingPrinter::Behaviour;
+  using State = CapturingPrinter::State;
+  constexpr int kShort = 250;  // for rows that wait out a status answer
+  const std::vector<int> kBoth = {1, 2, 4, 1, 2, 4};
+  const std::vector<int> kBefore = {1, 2, 4};
+  struct Case {
+    const char* label;
+    Behaviour behaviour;
+    qint64 byte_limit;
+    State state;
+    bool status_check;
+    int status_ms;
+    std::optional<std::vector<int>> requests;  // nullopt: not checked (the printer reset part-way)
+    bool printed;                              // the whole job arrived and was reported as sent
+    const char* failure;                       // what the error line says after its prefix
+  };
+  const Case cases[] = {
+      {"ready", Behaviour::Capture, 0, State::Ready, true, 5000, kBoth, true, nullptr},
+      {"paper near end", Behaviour::Capture, 0, State::PaperNearEnd, true, 5000, kBoth, true, nullptr},
+      {"paper end", Behaviour::Capture, 0, State::PaperEnd, true, 5000, kBefore, false,
+       "Printer reports paper end before the job"},
+      {"cover open", Behaviour::Capture, 0, State::CoverOpen, true, 5000, kBefore, false,
+       "Printer reports cover open before the job"},
+      {"offline", Behaviour::Capture, 0, State::Offline, true, 5000, kBefore, false,
+       "Printer reports offline before the job"},
+      {"error", Behaviour::Capture, 0, State::Error, true, 5000, kBefore, false, "Printer reports error before the job"},
+      {"never reads", Behaviour::StopReadingAfter, 0, State::Ready, true, kShort, std::vector<int>{}, false,
+       "No answer to the status request DLE EOT 1 within 250 ms before the job"},
+      {"reads some and resets", Behaviour::CloseAfter, 10, State::Ready, true, 5000, std::nullopt, false, ""},
+      {"answers no status", Behaviour::Capture, 0, State::Silent, true, kShort, std::vector<int>{1}, false,
+       "No answer to the status request DLE EOT 1 within 250 ms before the job"},
+      {"answers no status, check off", Behaviour::Capture, 0, State::Silent, false, kShort, std::vector<int>{}, true,
+       nullptr},
+      {"ready, check off", Behaviour::Capture, 0, State::Ready, false, kShort, std::vector<int>{}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    events_.clear();
+    log_.clear();
+    CheckInProcessor::Config config = {{"printer", {{"status_check", c.status_check}}}};
+    const std::unique_ptr<CheckInProcessor> processor = processor_with(config);
+    processor->printer_limits.status_ms = c.status_ms;
+    {
+      CapturingPrinter printer(c.behaviour, c.byte_limit, c.state);
+      processor->print_receipt(42, kReceipt, std::nullopt, printer.ip(), printer.port());
+      if (c.behaviour == Behaviour::Capture) {
+        ASSERT_TRUE(printer.wait_for_connections(1));
+      }
+      ASSERT_FALSE(printer.connections().empty());
+      const CapturingPrinter::Connection got = printer.connections().at(0);
+      if (c.requests) {
+        EXPECT_EQ(got.status_requests, *c.requests);
+      }
+      const QByteArray job = kStart + kReceipt.toUtf8() + kNormalSize + kEnd;
+      if (c.printed) {
+        EXPECT_EQ(got.bytes.toHex(' '), job.toHex(' '));
+      } else if (c.behaviour == Behaviour::Capture) {
+        EXPECT_TRUE(got.bytes.isEmpty()) << got.bytes.toHex(' ').toStdString();
+      }
+    }
+    const QString lines = log_.lines().join(QLatin1Char('\n'));
+    EXPECT_EQ(log_.contains(QStringLiteral("INFO - Receipt sent to printer successfully.")), c.printed)
+        << lines.toStdString();
+    EXPECT_EQ(log_.contains(QStringLiteral("WARNING - Printer reports paper near end: the paper roll needs replacing soon.")),
+              c.state == State::PaperNearEnd)
+        << lines.toStdString();
+    if (c.printed) {
+      EXPECT_TRUE(events_.isEmpty()) << events_.join(" | ").toStdString();
+      EXPECT_TRUE(log_.with_prefix(QStringLiteral("ERROR - ")).isEmpty()) << lines.toStdString();
+      continue;
+    }
+    const QStringList failures = log_.with_prefix(QStringLiteral("ERROR - Failed to print receipt: "));
+    ASSERT_EQ(failures.size(), 1) << lines.toStdString();
+    EXPECT_TRUE(failures[0].endsWith(QString::fromUtf8(c.failure))) << failures[0].toStdString();
+    EXPECT_EQ(events_, (QStringList{fallback_error(), QStringLiteral("window: ") + kReceipt +
+                                                          QStringLiteral("\n\nCheck-in Number: 42")}));
+  }
+}
+
 TEST_F(ReceiptPrinter, PortGivenAsTextOfDigitsIsUsed) {
   CapturingPrinter printer;
   processor_.print_receipt(42, kReceipt, std::nullopt, printer.ip(), QString::number(printer.port()));
@@ -168,10 +259,11 @@ TEST_F(ReceiptPrinter, PrinterThatNeverAnswersRunsIntoTheConnectLimitAndFallsBac
   GTEST_SKIP() << "an unanswered connection attempt is made with Linux's backlog behaviour";
 #endif
   CapturingPrinter printer(CapturingPrinter::Behaviour::NeverAnswer);
+  processor_.printer_limits.connect_ms = 200;
   processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
   EXPECT_EQ(events_[0], fallback_error());
-  EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Connecting timed out after 5000 ms")))
+  EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Connecting timed out after 200 ms")))
       << log_.lines().join("\n").toStdString();
 }
 
@@ -183,19 +275,68 @@ TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
   EXPECT_EQ(events_[0], fallback_error());
   EXPECT_TRUE(events_[1].endsWith(QStringLiteral("Reason: kiosk checkin\n\nCheck-in Number: 7")));
   EXPECT_EQ(log_.with_prefix(QStringLiteral("ERROR - Failed to print receipt: ")).size(), 1);
-  // What the printer got before it hung up is the start of the receipt, unchanged.
+  // What the printer got before it hung up, beside the status requests, is the start of the
+  // receipt, unchanged.
   ASSERT_TRUE(printer.wait_for_connections(1));
-  EXPECT_EQ(printer.connections().at(0).bytes, (kStart + text.toUtf8()).left(1000));
+  const CapturingPrinter::Connection got = printer.connections().at(0);
+  EXPECT_EQ(got.status_requests, (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(got.bytes, (kStart + text.toUtf8()).left(1000 - 9));
 }
 
 TEST_F(ReceiptPrinter, PrinterThatStopsReadingRunsIntoTheWriteLimitAndFallsBack) {
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::StopReadingAfter, 1000);
+  processor_.printer_limits.write_ms = 200;
   processor_.print_receipt(7, text, std::nullopt, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").left(300).toStdString();
   EXPECT_EQ(events_[0], fallback_error());
-  EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Write timed out after 5000 ms")))
+  EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Write timed out after 200 ms")))
       << log_.lines().join("\n").left(2000).toStdString();
+}
+
+// Ports outside 1..65535 never reach the network: one 65536 above the listening printer's port
+// would land on it if the port were cut to 16 bits. 0 is the on-screen receipt without an error.
+TEST_F(ReceiptPrinter, PortsOutsideTheRangeAreANetworkFailure) {
+  CapturingPrinter printer;
+  struct Case {
+    long long port;
+    bool out_of_range;
+  };
+  const Case cases[] = {{1, false}, {65535, false}, {65536, true}, {70000, true}, {printer.port() + 65536LL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    events_.clear();
+    log_.clear();
+    processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), QVariant(c.port));
+    ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
+    EXPECT_EQ(events_[0], fallback_error());
+    const QStringList failures = log_.with_prefix(QStringLiteral("ERROR - Failed to print receipt: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].contains(QStringLiteral("out of range (1 to 65535)")), c.out_of_range)
+        << failures[0].toStdString();
+  }
+  events_.clear();
+  processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), QVariant(0));
+  EXPECT_EQ(events_, QStringList{QStringLiteral("window: ") + kReceipt + QStringLiteral("\n\nCheck-in Number: 7")});
+  EXPECT_TRUE(printer.connections().empty());
+}
+
+// A host name is never looked up (that call would block without a limit): it is a network
+// failure, even one that would resolve to the listening printer.
+TEST_F(ReceiptPrinter, HostNamesAreRefusedWithoutALookUp) {
+  CapturingPrinter printer;
+  for (const QString& name : {QStringLiteral("localhost"), QStringLiteral("receipts.store.example")}) {
+    SCOPED_TRACE(name.toStdString());
+    events_.clear();
+    log_.clear();
+    processor_.print_receipt(7, kReceipt, std::nullopt, name, printer.port());
+    ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
+    EXPECT_EQ(events_[0], fallback_error());
+    EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Printer address '") + name +
+                              QStringLiteral("' is not an IPv4 address (host names are not looked up)")))
+        << log_.lines().join("\n").toStdString();
+  }
+  EXPECT_TRUE(printer.connections().empty());
 }
 
 TEST_F(ReceiptPrinter, PortThatIsNotAWholeNumberReachesTheCaller) {

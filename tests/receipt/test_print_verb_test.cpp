@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace kiosk {
 namespace {
 
@@ -40,7 +42,8 @@ TEST(TestPrintVerb, SendsASampleReceiptAndReportsSuccess) {
   const QString port = QString::number(printer.port());
   const ToolRun plain = run_kiosk_config({"--ip", printer.ip(), "--port", port});
   EXPECT_EQ(plain.exit_code, 0) << plain.err.toStdString();
-  EXPECT_TRUE(plain.out.startsWith(QStringLiteral("Test receipt sent to 127.0.0.1:") + port)) << plain.out.toStdString();
+  EXPECT_TRUE(plain.out.startsWith(QStringLiteral("Printer status: ready\nTest receipt sent to 127.0.0.1:") + port))
+      << plain.out.toStdString();
 
   const ToolRun with_barcode = run_kiosk_config({"--ip", printer.ip(), "--port", port, "--patient", "12345"});
   EXPECT_EQ(with_barcode.exit_code, 0) << with_barcode.err.toStdString();
@@ -54,6 +57,37 @@ TEST(TestPrintVerb, SendsASampleReceiptAndReportsSuccess) {
   EXPECT_FALSE(CapturingPrinter::has_barcode(connections[0].bytes));
   EXPECT_TRUE(CapturingPrinter::has_barcode(connections[1].bytes));
   EXPECT_TRUE(connections[1].bytes.endsWith(QByteArray::fromHex("1B6405 1B69 1B6D")));
+}
+
+// The status in words comes first; a printer that cannot print gets no job. A printer that
+// cannot answer prints with --no-status-check, and then no status is claimed.
+TEST(TestPrintVerb, SaysThePrintersStatusBeforePrinting) {
+  using State = CapturingPrinter::State;
+  struct Case {
+    State state;
+    QStringList extra;
+    int exit_code;
+    const char* out;  // the start of standard output
+    const char* err;  // contained in standard error
+  };
+  const Case cases[] = {
+      {State::PaperNearEnd, {}, 0, "Printer status: paper near end\nTest receipt sent", ""},
+      {State::PaperEnd, {}, 1, "Printer status: paper end\n", "Test print failed: Printer reports paper end before the job"},
+      {State::CoverOpen, {}, 1, "Printer status: cover open\n", "Test print failed: Printer reports cover open"},
+      {State::Silent, {}, 1, "", "Test print failed: No answer to the status request DLE EOT 1"},
+      {State::Silent, {"--no-status-check"}, 0, "Test receipt sent", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    CapturingPrinter printer(c.state);
+    const ToolRun run =
+        run_kiosk_config(QStringList{"--ip", printer.ip(), "--port", QString::number(printer.port())} + c.extra);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err.toStdString();
+    EXPECT_EQ(run.out.left(static_cast<qsizetype>(std::strlen(c.out))), QString::fromUtf8(c.out));
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.err))) << run.err.toStdString();
+    ASSERT_TRUE(printer.wait_for_connections(1));
+    EXPECT_EQ(printer.connections().at(0).bytes.isEmpty(), c.exit_code != 0);
+  }
 }
 
 TEST(TestPrintVerb, ReportsTheFailureTextAndExitsWithOne) {

@@ -236,18 +236,32 @@ TEST_F(KioskConfigTest, CheckJudgesThePrinterSettingsByTheKiosksOwnRules) {
         << result.out.toStdString();
   }
 
-  // A null ip is the kiosk's on-screen receipt, like a missing one; a section in its place is not.
+  // A null ip is the kiosk's on-screen receipt, like a missing one; a section in its place is not,
+  // nor is a host name or an IPv6 address, which the kiosk never connects to. The members that
+  // shape the receipt pass when the receipt printing can use them.
   const struct {
     const char* name;
-    Json ip;
+    Json section;
     bool accepted;
-  } ip_cases[] = {{"null ip", nullptr, true}, {"ip as an object", Json::object({{"a", 1}}), false}};
-  for (const auto& c : ip_cases) {
+  } section_cases[] = {
+      {"null ip", {{"ip", nullptr}, {"port", 9100}}, true},
+      {"ip as an object", {{"ip", Json::object({{"a", 1}})}, {"port", 9100}}, false},
+      {"IPv4 address", {{"ip", "10.0.0.5"}, {"port", 9100}}, true},
+      {"virtual", {{"ip", "virtual"}, {"port", 9100}}, true},
+      {"host name", {{"ip", "receipts.store.example"}, {"port", 9100}}, false},
+      {"IPv6 address", {{"ip", "::1"}, {"port", 9100}}, false},
+      {"status check off", {{"ip", "10.0.0.5"}, {"port", 9100}, {"status_check", false}}, true},
+      {"status check as text", {{"ip", "10.0.0.5"}, {"port", 9100}, {"status_check", "no"}}, false},
+      {"58 mm paper", {{"ip", "10.0.0.5"}, {"port", 9100}, {"width_dots", 384}}, true},
+      {"width too small", {{"ip", "10.0.0.5"}, {"port", 9100}, {"width_dots", 8}}, false},
+      {"width as text", {{"ip", "10.0.0.5"}, {"port", 9100}, {"width_dots", "576"}}, false},
+  };
+  for (const auto& c : section_cases) {
     SCOPED_TRACE(c.name);
     Json config = sealed;
-    config["printer"] = {{"ip", c.ip}, {"port", 9100}};
-    write(file("ip.json"), QByteArray::fromStdString(config.dump()));
-    const Outcome result = run({"check", "--key", QString::fromStdString(key), file("ip.json")});
+    config["printer"] = c.section;
+    write(file("printer.json"), QByteArray::fromStdString(config.dump()));
+    const Outcome result = run({"check", "--key", QString::fromStdString(key), file("printer.json")});
     EXPECT_EQ(result.status, c.accepted ? 0 : 1) << result.out.toStdString();
   }
 }

@@ -17,11 +17,31 @@ constexpr qint64 kReadBufferBytes = 64 * 1024;
 const QByteArray kDoubleHeight("\x1D\x21\x01", 3);
 const QByteArray kNormalSize("\x1D\x21\x00", 3);
 const QByteArray kRasterHeader("\x1D\x76\x30\x00", 4);
+constexpr char kDle = 0x10;
+constexpr char kEot = 0x04;
+constexpr char kGs = 0x1D;
+constexpr qsizetype kRasterHeaderSize = 8;
+
+// The byte a printer in `state` answers to DLE EOT n: fixed bits 1 and 4, plus the state's own.
+std::optional<char> status_answer(CapturingPrinter::State state, int n) {
+  using State = CapturingPrinter::State;
+  if (state == State::Silent) return std::nullopt;
+  int bits = 0x12;
+  const bool offline = state == State::PaperEnd || state == State::CoverOpen || state == State::Offline ||
+                       state == State::Error;
+  if (n == 1 && offline) bits |= 0x08;
+  if (n == 2 && state == State::CoverOpen) bits |= 0x04;
+  if (n == 2 && state == State::PaperEnd) bits |= 0x20;
+  if (n == 2 && state == State::Error) bits |= 0x40;
+  if (n == 4 && state == State::PaperNearEnd) bits |= 0x0C;
+  if (n == 4 && state == State::PaperEnd) bits |= 0x60;
+  return static_cast<char>(bits);
+}
 
 }  // namespace
 
-CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit)
-    : behaviour_(behaviour), byte_limit_(byte_limit) {
+CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit, State state)
+    : behaviour_(behaviour), state_(state), byte_limit_(byte_limit) {
   if (behaviour_ == Behaviour::Refuse) {
     // A bound socket that never listens holds the port, so nobody else can take it, and the
     // system answers every connection attempt with a reset.
@@ -82,6 +102,8 @@ void CapturingPrinter::serve_connection(QTcpSocket& socket) {
   socket.setReadBufferSize(kReadBufferBytes);
   const bool limited = behaviour_ != Behaviour::Capture;
   qint64 recorded = 0;
+  QByteArray pending;
+  qint64 raster_left = 0;
   while (!stopping_) {
     if (limited && recorded >= byte_limit_) {
       if (behaviour_ == Behaviour::CloseAfter) {
@@ -99,15 +121,64 @@ void CapturingPrinter::serve_connection(QTcpSocket& socket) {
     if (limited) wanted = std::min(wanted, byte_limit_ - recorded);
     const QByteArray chunk = socket.read(wanted);
     recorded += chunk.size();
-    append(index, chunk, false);
+    pending += chunk;
+    parse(index, pending, raster_left, socket);
   }
-  append(index, QByteArray(), true);
+  append(index, pending, true);  // an incomplete command at the end is job bytes as they came
 }
 
-void CapturingPrinter::append(std::size_t index, const QByteArray& bytes, bool finished) {
+void CapturingPrinter::parse(std::size_t index, QByteArray& pending, qint64& raster_left, QTcpSocket& socket) {
+  QByteArray job;
+  qsizetype i = 0;
+  while (i < pending.size()) {
+    if (raster_left > 0) {
+      const qsizetype take = static_cast<qsizetype>(std::min<qint64>(raster_left, pending.size() - i));
+      job += pending.mid(i, take);
+      raster_left -= take;
+      i += take;
+      continue;
+    }
+    const char byte = pending[i];
+    if (byte == kDle || byte == kGs) {
+      const qsizetype needed = byte == kDle ? 3 : kRasterHeaderSize;
+      if (pending.size() - i < 2 || (pending[i + 1] == (byte == kDle ? kEot : '\x76') && pending.size() - i < needed)) {
+        break;  // the rest of the command has not arrived yet
+      }
+      if (byte == kDle && pending[i + 1] == kEot) {
+        const int n = static_cast<uchar>(pending[i + 2]);
+        append(index, job, false, n);
+        job.clear();
+        if (const std::optional<char> answer = status_answer(state_, n)) {
+          const char bytes[] = {*answer};
+          socket.write(bytes, 1);
+          socket.waitForBytesWritten(kPollMs * 50);
+        }
+        i += 3;
+        continue;
+      }
+      if (byte == kGs && pending.mid(i, 4) == kRasterHeader) {
+        const auto le16 = [&](qsizetype at) {
+          return static_cast<uchar>(pending[at]) | static_cast<uchar>(pending[at + 1]) << 8;
+        };
+        raster_left = static_cast<qint64>(le16(i + 4)) * le16(i + 6);
+        job += pending.mid(i, kRasterHeaderSize);
+        i += kRasterHeaderSize;
+        continue;
+      }
+    }
+    job += byte;
+    ++i;
+  }
+  pending.remove(0, i);
+  append(index, job, false);
+}
+
+void CapturingPrinter::append(std::size_t index, const QByteArray& bytes, bool finished,
+                              std::optional<int> status_request) {
   {
     std::lock_guard lock(mutex_);
     connections_[index].bytes += bytes;
+    if (status_request) connections_[index].status_requests.push_back(*status_request);
     connections_[index].finished = connections_[index].finished || finished;
   }
   changed_.notify_all();

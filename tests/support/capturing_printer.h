@@ -1,6 +1,8 @@
 #pragma once
-// CapturingPrinter: a stand-in network receipt printer for tests. A TCP server on 127.0.0.1 at a
-// free port, running on a thread of its own, that records every byte each connection sends.
+// CapturingPrinter: a stand-in network receipt printer for tests, a small model of an ESC/POS
+// printer. A TCP server on 127.0.0.1 at a free port, running on a thread of its own, that records
+// the print job each connection sends and answers the real-time status requests (DLE EOT n) in it
+// as a real printer in its state would.
 //
 // It must not run on the test's thread: print_receipt (and so process_checkin and the kiosk's
 // flows) blocks the GUI thread in QTcpSocket::waitFor* calls while it sends, so a server that
@@ -28,6 +30,11 @@
 //                    system's buffers hold runs into its write time limit. That connection counts
 //                    as finished only at destruction, and later connections wait in the backlog.
 // Connections are served one at a time, in the order they arrive, as a real printer does.
+//
+// States (the printer's answers to DLE EOT 1, 2 and 4):
+//   Ready, PaperNearEnd, PaperEnd, CoverOpen, Offline, Error  answer as such a printer does;
+//   Silent  reads everything and answers no status request, like a printer without status.
+// A DLE EOT inside raster data (GS v 0) is data, as it is to a real printer.
 
 #include <QByteArray>
 #include <QString>
@@ -48,15 +55,19 @@ namespace kiosk::testing {
 class CapturingPrinter {
  public:
   enum class Behaviour { Capture, Refuse, NeverAnswer, CloseAfter, StopReadingAfter };
+  enum class State { Ready, PaperNearEnd, PaperEnd, CoverOpen, Offline, Error, Silent };
 
   struct Connection {
-    QByteArray bytes;       // everything recorded, in arrival order
-    bool finished = false;  // the sender closed, or the printer closed it
+    QByteArray bytes;                // the print job: everything recorded but the status requests
+    std::vector<int> status_requests;  // the n of each DLE EOT n, in arrival order
+    bool finished = false;           // the sender closed, or the printer closed it
   };
 
   // Listening (or refusing) once the constructor returns. `byte_limit` is used by CloseAfter and
-  // StopReadingAfter only.
-  explicit CapturingPrinter(Behaviour behaviour = Behaviour::Capture, qint64 byte_limit = 0);
+  // StopReadingAfter only, and counts every byte read, status requests included.
+  explicit CapturingPrinter(Behaviour behaviour = Behaviour::Capture, qint64 byte_limit = 0,
+                            State state = State::Ready);
+  explicit CapturingPrinter(State state) : CapturingPrinter(Behaviour::Capture, 0, state) {}
   ~CapturingPrinter();  // stops the thread and closes every socket
   CapturingPrinter(const CapturingPrinter&) = delete;
   CapturingPrinter& operator=(const CapturingPrinter&) = delete;
@@ -79,9 +90,13 @@ class CapturingPrinter {
  private:
   void serve();
   void serve_connection(QTcpSocket& socket);
-  void append(std::size_t index, const QByteArray& bytes, bool finished);
+  // Takes what can be parsed from `pending`: status requests are answered and noted, everything
+  // else goes to the job. Leaves an incomplete command at its end in `pending`.
+  void parse(std::size_t index, QByteArray& pending, qint64& raster_left, QTcpSocket& socket);
+  void append(std::size_t index, const QByteArray& bytes, bool finished, std::optional<int> status_request = {});
 
   const Behaviour behaviour_;
+  const State state_;
   const qint64 byte_limit_;
   quint16 port_ = 0;
   std::atomic<bool> stopping_{false};

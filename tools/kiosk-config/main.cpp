@@ -51,13 +51,19 @@ const Verb kVerbs[] = {
      "usage: kiosk-config check [--key KEY] [--connect] [FILE]\n\n"
      "Loads a configuration as the kiosk does and reports every problem found: missing members,\n"
      "tokens that do not decrypt, a store_id without a store entry, an unknown client_timezone, a\n"
-     "missing printer section. Without FILE, the file the kiosk would read is checked (nothing is\n"
-     "copied). --connect then also opens both start-up database connections. Exits 1 on any\n"
+     "missing printer section, a printer ip that is a host name, a port outside 1 to 65535, a\n"
+     "status_check or width_dots the receipt cannot use. Without FILE, the file the kiosk would\n"
+     "read is checked (nothing is copied). --connect then also opens both start-up database connections. Exits 1 on any\n"
      "problem. Decrypted values are never printed.\n"},
     {"test-print", kiosk::config_tool::verb_test_print, false,
      "send a sample receipt to a printer",
-     "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]\n\n"
-     "Sends a sample receipt to the printer, with a barcode when --patient is given.\n"},
+     "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]\n\n"
+     "Asks the printer for its status and says it in words (ready, paper near end, paper end,\n"
+     "cover open, error, offline), then sends a sample receipt, with a barcode when --patient is\n"
+     "given, and asks again. A printer that cannot print gets nothing and the verb exits 1, as\n"
+     "the kiosk would fall back to the on-screen receipt. --no-status-check skips the two status\n"
+     "requests, for printers that cannot answer them (printer member status_check false). ADDRESS\n"
+     "must be an IPv4 address; host names are not looked up.\n"},
 };
 
 void print_overview(std::FILE* stream) {

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "verbs.h"
 
+#include "checkin/printer_settings.h"
 #include "receipt/printer_address.h"
 #include "shell/config.h"
 #include "shell/fernet.h"
@@ -141,6 +142,18 @@ class Check {
     // A null ip, like a missing one, is the kiosk's on-screen receipt.
     if (section->contains("ip") && !section->at("ip").is_string() && !section->at("ip").is_null()) {
       report("'ip' in 'printer' is not a JSON string");
+    } else if (section->contains("ip") && section->at("ip").is_string()) {
+      const QString ip = QString::fromStdString(section->at("ip").get<std::string>());
+      if (!ip.isEmpty() && ip != QLatin1String("virtual") && !is_ipv4_address(ip)) {
+        report("'ip' '" + ip.toStdString() +
+               "' in 'printer' is not an IPv4 address: host names are not looked up, so every receipt would "
+               "go on screen");
+      }
+    }
+    try {
+      (void)read_printer_settings(document_);
+    } catch (const PrinterSettingsError& e) {
+      report(e.what());
     }
     if (section->contains("port")) {
       if (const std::optional<std::string> problem = port_problem(section->at("port"))) report(*problem);

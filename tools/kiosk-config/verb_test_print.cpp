@@ -1,6 +1,7 @@
-// kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]: sends a sample receipt to a
-// printer through the kiosk's own receipt code (stream, barcode, connection), so store IT can check
-// a printer without a customer. Never falls back to the on-screen receipt.
+// kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]: sends a
+// sample receipt to a printer through the kiosk's own receipt code (stream, barcode, connection,
+// status check), so store IT can check a printer without a customer. It says the printer's status
+// in words before it prints. Never falls back to the on-screen receipt.
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/printer_address.h"
@@ -20,7 +21,8 @@
 namespace kiosk::config_tool {
 namespace {
 
-constexpr const char* kUsage = "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER]\n";
+constexpr const char* kUsage =
+    "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]\n";
 
 int usage(const char* problem) {
   std::fprintf(stderr, "kiosk-config test-print: %s\n%s", problem, kUsage);
@@ -44,8 +46,13 @@ int verb_test_print(const Arguments& args) {
   std::optional<QString> ip;
   std::optional<QString> port_text;
   std::optional<QString> patient;
+  bool status_check = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
+    if (name == "--no-status-check") {
+      status_check = false;
+      continue;
+    }
     std::optional<QString>* target = name == "--ip" ? &ip : name == "--port" ? &port_text
                                      : name == "--patient"                  ? &patient
                                                                             : nullptr;
@@ -90,9 +97,16 @@ int verb_test_print(const Arguments& args) {
     }
   }
 
-  const std::optional<QString> failure = send_to_printer(*ip, *port, receipt_stream(sample_text(*ip, *port, patient), barcode));
-  if (failure) {
-    std::fprintf(stderr, "Test print failed: %s\n", failure->toUtf8().constData());
+  PrintOptions options;
+  options.status_check = status_check;
+  options.status_before = [](const PrinterStatus& status) {
+    std::printf("Printer status: %s\n", status_words(status).toUtf8().constData());
+    std::fflush(stdout);
+  };
+  const PrintOutcome outcome =
+      send_to_printer(*ip, *port, receipt_stream(sample_text(*ip, *port, patient), barcode), options);
+  if (outcome.failure) {
+    std::fprintf(stderr, "Test print failed: %s\n", outcome.failure->toUtf8().constData());
     return 1;
   }
   std::printf("Test receipt sent to %s:%lld%s\n", ip->toUtf8().constData(), *port,
