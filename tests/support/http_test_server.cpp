@@ -1,17 +1,24 @@
 #include "support/http_test_server.h"
 
 #include <QHostAddress>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kiosk::testing {
 namespace {
+
+constexpr qint64 kPieceBytes = 64 * 1024;
+constexpr qint64 kMostQueuedBytes = 256 * 1024;
 
 QByteArray reason_phrase(int status) {
   switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
     case 301: return "Moved Permanently";
+    case 302: return "Found";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
@@ -19,12 +26,83 @@ QByteArray reason_phrase(int status) {
   }
 }
 
+qint64 body_size(const HttpTestServer::Response& response) {
+  return response.generated_bytes > 0 ? response.generated_bytes : response.body.size();
+}
+
+bool announces_length(HttpTestServer::Delivery delivery) {
+  using Delivery = HttpTestServer::Delivery;
+  return delivery == Delivery::Whole || delivery == Delivery::CutHalfway || delivery == Delivery::StallHalfway ||
+         delivery == Delivery::Trickle;
+}
+
+bool is_chunked(HttpTestServer::Delivery delivery) {
+  return delivery == HttpTestServer::Delivery::Chunked || delivery == HttpTestServer::Delivery::ChunkedCut;
+}
+
 QByteArray head_of(const HttpTestServer::Response& response) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason_phrase(response.status) + "\r\n";
-  if (response.status != 204) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  if (response.status != 204 && announces_length(response.delivery)) {
+    head += "Content-Length: " + QByteArray::number(body_size(response)) + "\r\n";
+  }
+  if (is_chunked(response.delivery)) head += "Transfer-Encoding: chunked\r\n";
+  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
   return head;
 }
+
+// Writes one response's body to its socket as the socket drains (or one byte per tick when
+// trickling), then closes the connection or holds it open. Lives as the socket's child.
+class BodyWriter : public QObject {
+ public:
+  BodyWriter(QTcpSocket* socket, HttpTestServer::Response response)
+      : QObject(socket), socket_(socket), response_(std::move(response)) {
+    using Delivery = HttpTestServer::Delivery;
+    const qint64 size = body_size(response_);
+    const bool half = response_.delivery == Delivery::CutHalfway || response_.delivery == Delivery::StallHalfway ||
+                      response_.delivery == Delivery::CutWithoutLength || response_.delivery == Delivery::ChunkedCut;
+    end_ = half ? size / 2 : size;
+    socket_->write(head_of(response_));
+    if (response_.delivery == Delivery::Trickle) {
+      connect(&tick_, &QTimer::timeout, this, [this] { write_some(1); });
+      tick_.start(response_.trickle_ms);
+    } else {
+      connect(socket_, &QTcpSocket::bytesWritten, this, [this] { write_some(kPieceBytes); });
+      write_some(kPieceBytes);
+    }
+  }
+
+ private:
+  QByteArray piece(qint64 size) const {
+    return response_.generated_bytes > 0 ? HttpTestServer::pattern(sent_, size) : response_.body.mid(sent_, size);
+  }
+
+  void write_some(qint64 piece_bytes) {
+    if (finished_) return;
+    while (sent_ < end_ && socket_->bytesToWrite() < kMostQueuedBytes) {
+      const QByteArray bytes = piece(std::min(piece_bytes, end_ - sent_));
+      sent_ += bytes.size();
+      if (is_chunked(response_.delivery)) {
+        socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+      } else {
+        socket_->write(bytes);
+      }
+      if (response_.delivery == HttpTestServer::Delivery::Trickle) return;
+    }
+    if (sent_ < end_) return;
+    finished_ = true;
+    tick_.stop();
+    if (response_.delivery == HttpTestServer::Delivery::Chunked) socket_->write("0\r\n\r\n");
+    if (response_.delivery != HttpTestServer::Delivery::StallHalfway) socket_->disconnectFromHost();
+  }
+
+  QTcpSocket* socket_;
+  HttpTestServer::Response response_;
+  qint64 sent_ = 0;
+  qint64 end_ = 0;
+  bool finished_ = false;
+  QTimer tick_;
+};
 
 }  // namespace
 
@@ -36,7 +114,7 @@ HttpTestServer::HttpTestServer() {
 }
 
 HttpTestServer::~HttpTestServer() {
-  for (const QPointer<QTcpSocket>& socket : held_open_) {
+  for (const QPointer<QTcpSocket>& socket : sockets_) {
     if (socket) socket->abort();
   }
 }
@@ -57,9 +135,16 @@ int HttpTestServer::requests_for(const QString& path) const {
   return count;
 }
 
+QByteArray HttpTestServer::pattern(qint64 offset, qint64 size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(((offset + i) * 31 + 7) % 256);
+  return bytes;
+}
+
 void HttpTestServer::accept_connections() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     socket->setParent(this);
+    sockets_ << socket;
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read_request(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }
@@ -82,23 +167,8 @@ void HttpTestServer::read_request(QTcpSocket* socket) {
   const QString path = QString::fromUtf8(query < 0 ? target : target.left(query));
 
   const Response response = responses_.value(path, Response{404, "not found", Delivery::Whole});
-  switch (response.delivery) {
-    case Delivery::Whole:
-      socket->write(head_of(response) + response.body);
-      socket->disconnectFromHost();
-      break;
-    case Delivery::CutHalfway:
-      socket->write(head_of(response) + response.body.left(response.body.size() / 2));
-      socket->disconnectFromHost();
-      break;
-    case Delivery::StallHalfway:
-      socket->write(head_of(response) + response.body.left(response.body.size() / 2));
-      held_open_ << socket;
-      break;
-    case Delivery::NeverAnswer:
-      held_open_ << socket;
-      break;
-  }
+  if (response.delivery == Delivery::NeverAnswer) return;  // held open until the server goes
+  new BodyWriter(socket, response);
 }
 
 QString refused_base_url() {
