@@ -50,4 +50,10 @@ nlohmann::json fernet_vectors(const QString& name) {
   return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
+nlohmann::json ed25519_vectors() {
+  QFile file(source_path(QStringLiteral("tests/shell/data/ed25519/vectors.json")));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
 }  // namespace kiosk::testing

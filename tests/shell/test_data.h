@@ -38,4 +38,7 @@ class TemporaryWorkingFolders {
 // One of the Fernet vector files (generate, verify, invalid) as JSON; null when unreadable.
 nlohmann::json fernet_vectors(const QString& name);
 
+// The Ed25519 vectors (an object with "valid" and "invalid" entries); null when unreadable.
+nlohmann::json ed25519_vectors();
+
 }  // namespace kiosk::testing
