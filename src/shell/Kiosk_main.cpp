@@ -6,6 +6,7 @@
 #include "checkin/startup_connections.h"
 #include "screen/checkin_kiosk.h"
 #include "shell/deployment_settings.h"
+#include "shell/json_excerpt.h"
 #include "shell/log.h"
 #include "shell/log_setup.h"
 #include "shell/resource_lookup.h"
@@ -47,7 +48,7 @@ QString printed(const nlohmann::ordered_json& value) {
   if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
   if (value.is_null()) return QStringLiteral("None");
   if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
-  return QString::fromStdString(value.dump());
+  return json_excerpt(value);
 }
 
 // The kiosk screen's own key-press handling is a protected QWidget member; naming it through a
@@ -123,6 +124,12 @@ bool BackgroundWindow::load_configuration() {
     const DeploymentSettings deployment = read_deployment_settings();
     update_settings_.server_url = deployment.update_server_url;
     update_settings_.password = deployment.update_password;
+    update_settings_.public_key = deployment.update_public_key;
+    update_settings_.max_bytes = deployment.update_max_bytes;
+    update_settings_.download_timeout_ms = deployment.update_download_timeout_s * 1000;
+    for (const QString& name : deployment.unusable) {
+      log::warning(QStringLiteral("Deployment setting %1 is not a positive whole number; its default is used").arg(name));
+    }
     config = load_encrypted_config(deployment.encryption_key);
     current_version = get_version(config);
     return true;
@@ -177,7 +184,19 @@ void BackgroundWindow::load_stylesheet() {
   log::info(QStringLiteral("Stylesheet loaded successfully from ") + style_qss_path);
 }
 
-void BackgroundWindow::check_for_updates() { UpdateChecker(update_settings_, current_version).check_for_updates(); }
+void BackgroundWindow::check_for_updates() {
+  UpdateChecker(update_settings_, current_version, &BackgroundWindow::ask_about_update).check_for_updates();
+}
+
+bool BackgroundWindow::ask_about_update(const QString& title, const QString& text) {
+  // No parent: the main window is not visible yet.
+  QMessageBox box;
+  box.setIcon(QMessageBox::Information);
+  box.setWindowTitle(title);
+  box.setText(text);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
 
 std::unique_ptr<OdbcConnection> BackgroundWindow::get_checkin_db_connection() const {
   return kiosk::get_checkin_db_connection(config);
@@ -224,7 +243,7 @@ bool BackgroundWindow::build_window() {
   try {
     const QString version = current_version.is_string()
                                 ? QString::fromStdString(current_version.get_ref<const std::string&>())
-                                : QString::fromStdString(current_version.dump());
+                                : json_excerpt(current_version);
     screen = std::make_unique<CheckInKiosk>(config, styleSheet(), checkin_db_conn.get(), store_db_conn.get(),
                                             version, dtlang_json_path, bg_image_path, logo_image_path,
                                             arial_font_path);

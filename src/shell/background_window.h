@@ -48,8 +48,13 @@ class BackgroundWindow : public QMainWindow {
   // logs "Error loading stylesheet: ..." and leaves the style sheet empty.
   void load_stylesheet();
 
-  // The update check against current_version, with the deployment's update settings.
+  // The update check against current_version, with the deployment's update settings; its
+  // question is put by ask_about_update.
   void check_for_updates();
+
+  // A modal information box without a parent (the window is not shown yet) with `title`,
+  // `text` and the buttons Yes and No; true when Yes was chosen.
+  static bool ask_about_update(const QString& title, const QString& text);
 
   // The start-up connection check of each database: an open connection, or nullptr (logged).
   std::unique_ptr<OdbcConnection> get_checkin_db_connection() const;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <limits>
+
 namespace kiosk {
 namespace {
 
@@ -37,22 +39,43 @@ QHash<QString, QString> read_deployment_section(const QString& path) {
   return values;
 }
 
+// The value of one setting: its environment variable when set and not empty, else the file's.
+// Only the password is taken untrimmed from the environment (spaces may belong to it).
+QString setting(const char* variable, const QString& key, const QHash<QString, QString>& file, bool trim = true) {
+  const QString from_environment =
+      trim ? qEnvironmentVariable(variable).trimmed() : qEnvironmentVariable(variable);
+  return from_environment.isEmpty() ? file.value(key) : from_environment;
+}
+
+// A positive whole number up to `most`, or `fallback` with `name` noted as unusable.
+qint64 positive_number(const QString& text, qint64 most, qint64 fallback, const QString& name, QStringList& unusable) {
+  if (text.isEmpty()) return fallback;
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  if (ok && value > 0 && value <= most) return value;
+  unusable << name;
+  return fallback;
+}
+
 }  // namespace
 
 DeploymentSettings read_deployment_settings() {
-  const QString env_key = qEnvironmentVariable("KIOSK_ENCRYPTION_KEY").trimmed();
-  const QString env_url = qEnvironmentVariable("KIOSK_UPDATE_SERVER_URL").trimmed();
-  const QString env_password = qEnvironmentVariable("KIOSK_UPDATE_PASSWORD");
-
-  QHash<QString, QString> file;
-  if (env_key.isEmpty() || env_url.isEmpty() || env_password.isEmpty()) {
-    file = read_deployment_section(QDir(data_directory()).filePath(QStringLiteral("deployment.ini")));
-  }
+  const QHash<QString, QString> file =
+      read_deployment_section(QDir(data_directory()).filePath(QStringLiteral("deployment.ini")));
   DeploymentSettings settings;
-  settings.encryption_key =
-      (env_key.isEmpty() ? file.value(QStringLiteral("encryption_key")) : env_key).toStdString();
-  settings.update_server_url = env_url.isEmpty() ? file.value(QStringLiteral("update_server_url")) : env_url;
-  settings.update_password = env_password.isEmpty() ? file.value(QStringLiteral("update_password")) : env_password;
+  settings.encryption_key = setting("KIOSK_ENCRYPTION_KEY", QStringLiteral("encryption_key"), file).toStdString();
+  settings.update_server_url = setting("KIOSK_UPDATE_SERVER_URL", QStringLiteral("update_server_url"), file);
+  settings.update_password = setting("KIOSK_UPDATE_PASSWORD", QStringLiteral("update_password"), file, false);
+  settings.update_public_key = setting("KIOSK_UPDATE_PUBLIC_KEY", QStringLiteral("update_public_key"), file);
+  settings.update_max_bytes =
+      positive_number(setting("KIOSK_UPDATE_MAX_BYTES", QStringLiteral("update_max_bytes"), file),
+                      std::numeric_limits<qint64>::max(), kDefaultUpdateMaxBytes, QStringLiteral("update_max_bytes"),
+                      settings.unusable);
+  // Kept within what a timer can count in milliseconds.
+  settings.update_download_timeout_s = static_cast<int>(
+      positive_number(setting("KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", QStringLiteral("update_download_timeout_s"), file),
+                      std::numeric_limits<int>::max() / 1000, kDefaultUpdateDownloadTimeoutS,
+                      QStringLiteral("update_download_timeout_s"), settings.unusable));
   return settings;
 }
 

@@ -1,18 +1,21 @@
 #include "shell/update_check.h"
 
+#include "shell/bounded_get.h"
+#include "shell/ed25519.h"
+#include "shell/json_excerpt.h"
 #include "shell/log.h"
 
-#include <QEventLoop>
-#include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSaveFile>
-#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -21,74 +24,90 @@ namespace {
 
 const QString kLatestVersionPath = QStringLiteral("/latest-version/Kiosk");
 const QString kDownloadPath = QStringLiteral("/download-update/Kiosk");
+const QString kSignaturePath = QStringLiteral("/download-signature/Kiosk");
 const QString kUpdateFileName = QStringLiteral("Kiosk_update.exe");
 const QString kNoServerAddress = QStringLiteral("the update server address (update_server_url) is not set");
+const QString kSignatureMismatch = QStringLiteral("the signature does not match");
 
-// What one GET gave. `status` is the HTTP status of the final response (0 when none arrived);
-// `failure` describes a transfer that did not complete (empty when it did).
-struct HttpResult {
-  int status = 0;
-  QByteArray body;
-  QString failure;
-};
+// An honest answer is a few dozen bytes; these bound what a hostile one can make the kiosk do.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+constexpr int kMaxAnswerDepth = 32;
+constexpr int kMaxVersionCharacters = 64;
+constexpr qint64 kMaxSignatureBytes = 1024;
 
 QString seconds_text(int ms) {
   return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
 }
 
-// Qt's error texts may quote the request address, which for the download carries the password:
-// every form of that address is cut back to its path, and the password itself is masked.
-QString without_secrets(QString text, const QUrl& url, const QString& password) {
-  const QString bare = url.adjusted(QUrl::RemoveQuery).toString();
-  for (const QString& form : {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded()),
-                              QUrl::fromPercentEncoding(url.toEncoded())}) {
-    if (!form.isEmpty()) text.replace(form, bare);
-  }
-  if (!password.isEmpty()) {
-    text.replace(QString::fromLatin1(QUrl::toPercentEncoding(password)), QStringLiteral("***"));
-    text.replace(password, QStringLiteral("***"));
-  }
-  return text;
+QString size_text(qint64 bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+  if (bytes >= 1024 && bytes % 1024 == 0) return QStringLiteral("%1 KiB").arg(bytes / 1024);
+  return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-// One GET on a local event loop. The request is abandoned after `timeout_ms` without data
-// (Qt's transfer time-out) and, when `whole_limit` is set, after `timeout_ms` in all.
-HttpResult http_get(const QUrl& url, int timeout_ms, bool whole_limit, const QString& password) {
-  QNetworkAccessManager manager;
-  QNetworkRequest request(url);
-  request.setTransferTimeout(timeout_ms);
-  QNetworkReply* reply = manager.get(request);  // owned by the manager
+// What one request fetches, for the words of its failures.
+struct Request {
+  QString what;           // "the answer", "the signature", "the update"
+  GetLimits limits;
+  QString deadline_text;  // a deadline passed; empty: the same words as no data at all
+};
 
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  if (whole_limit) {
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline.start(timeout_ms);
-  }
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-  HttpResult result;
-  result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QNetworkReply::NetworkError error = reply->error();
-  const bool transfer_failed = error != QNetworkReply::NoError && (result.status == 0 || result.status == 200);
-  if (transfer_failed) {
-    // The only aborts are the two time limits (ours and Qt's transfer time-out).
-    result.failure = error == QNetworkReply::OperationCanceledError
-                         ? QStringLiteral("the update server did not answer within %1 seconds")
-                               .arg(seconds_text(timeout_ms))
-                         : without_secrets(reply->errorString(), url, password);
-  } else {
-    result.body = reply->readAll();
-  }
-  return result;
+QString no_answer_text(int ms) {
+  return QStringLiteral("the update server did not answer within %1 seconds").arg(seconds_text(ms));
 }
 
-QString version_text(const nlohmann::ordered_json& version) {
-  return version.is_string() ? QString::fromStdString(version.get_ref<const std::string&>())
-                             : QString::fromStdString(version.dump());
+QString failure_text(const GetResult& result, const Request& request) {
+  switch (result.failure) {
+    case GetResult::Failure::None: break;
+    case GetResult::Failure::Network: return result.detail;
+    case GetResult::Failure::NoData: return no_answer_text(request.limits.idle_ms);
+    case GetResult::Failure::PastDeadline:
+      return request.deadline_text.isEmpty() ? no_answer_text(request.limits.deadline_ms) : request.deadline_text;
+    case GetResult::Failure::TooLarge:
+      return request.what + QStringLiteral(" is larger than ") + size_text(request.limits.max_bytes);
+    case GetResult::Failure::Incomplete:
+      return request.what + QStringLiteral(" arrived incomplete (") + result.detail + QLatin1Char(')');
+    case GetResult::Failure::OtherOrigin:
+      return QStringLiteral("the update server redirected the request to another server");
+    case GetResult::Failure::Sink: return result.detail;
+  }
+  return QString();
 }
+
+QUrl with_password(const QString& address, const QString& password) {
+  QUrl url(address);
+  // Percent-encode every byte outside the unreserved set, so that '&', '=', '+' and '%' in the
+  // password reach the server as part of its value.
+  url.setQuery(QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(password)), QUrl::StrictMode);
+  return url;
+}
+
+// A whole small body, or the failure's description.
+struct SmallBody {
+  GetResult result;
+  QByteArray bytes;
+};
+
+SmallBody fetch_small(const QUrl& url, const Request& request, const QString& password) {
+  SmallBody body;
+  body.result = bounded_get(
+      url, request.limits,
+      [&body](QByteArrayView piece) {
+        body.bytes.append(piece);
+        return QString();
+      },
+      password);
+  return body;
+}
+
+qsizetype code_points(const std::string& text) {
+  qsizetype count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The server's version as the log and the question show it: text as it is, a number in JSON.
+QString version_text(const nlohmann::ordered_json& version) { return text_excerpt(version); }
 
 // True when `newest` is greater than `current`. Two texts compare by code point (UTF-8 byte
 // order is code point order; the longer text wins on a common start), two numbers by value;
@@ -100,15 +119,28 @@ std::optional<bool> is_newer(const nlohmann::ordered_json& newest, const nlohman
   }
   if (newest.is_number() && current.is_number()) return newest > current;
   why = QStringLiteral("cannot compare the server's version %1 (%2) with the installed version %3 (%4)")
-            .arg(QString::fromStdString(newest.dump()), QString::fromUtf8(newest.type_name()),
-                 QString::fromStdString(current.dump()), QString::fromUtf8(current.type_name()));
+            .arg(json_excerpt(newest), QString::fromUtf8(newest.type_name()), json_excerpt(current),
+                 QString::fromUtf8(current.type_name()));
   return std::nullopt;
+}
+
+// The password is sent in the query of the download address, readable by anyone on the way
+// unless the connection is encrypted or never leaves the machine.
+void warn_if_password_travels_in_clear(const UpdateSettings& settings) {
+  if (settings.password.isEmpty()) return;
+  const QUrl url(settings.server_url);
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) return;
+  const QString host = url.host();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback()) return;
+  log::warning(QStringLiteral("The update password is sent unencrypted: update_server_url uses plain http to %1; "
+                              "use https")
+                   .arg(cut_text(host)));
 }
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(UpdateSettings settings, nlohmann::ordered_json current_version)
-    : settings_(std::move(settings)), current_version_(std::move(current_version)) {}
+UpdateChecker::UpdateChecker(UpdateSettings settings, nlohmann::ordered_json current_version, AskYesNo ask)
+    : settings_(std::move(settings)), current_version_(std::move(current_version)), ask_(std::move(ask)) {}
 
 void UpdateChecker::check_for_updates() {
   const auto fail = [](const QString& description) {
@@ -116,21 +148,46 @@ void UpdateChecker::check_for_updates() {
   };
   try {
     if (settings_.server_url.isEmpty()) return fail(kNoServerAddress);
+    warn_if_password_travels_in_clear(settings_);
 
-    const HttpResult answer =
-        http_get(QUrl(settings_.server_url + kLatestVersionPath), settings_.timeout_ms, true, settings_.password);
-    if (!answer.failure.isEmpty()) return fail(answer.failure);
-    if (answer.status != 200) {
+    const Request request{QStringLiteral("the answer"),
+                          {settings_.timeout_ms, settings_.timeout_ms, kMaxAnswerBytes}, QString()};
+    const SmallBody answer =
+        fetch_small(QUrl(settings_.server_url + kLatestVersionPath), request, settings_.password);
+    if (answer.result.failure != GetResult::Failure::None) return fail(failure_text(answer.result, request));
+    if (answer.result.status != 200) {
       log::error("Failed to check for updates.");
       return;
     }
 
-    const auto body = nlohmann::ordered_json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
+    // The parser keeps its own stack, but a deep value would still be walked recursively when
+    // rendered or compared: anything deeper than an answer needs is refused while parsing.
+    bool too_deep = false;
+    const auto limit_depth = [&too_deep](int depth, nlohmann::ordered_json::parse_event_t event,
+                                         nlohmann::ordered_json&) {
+      const bool opens = event == nlohmann::ordered_json::parse_event_t::object_start ||
+                         event == nlohmann::ordered_json::parse_event_t::array_start;
+      if (opens && depth >= kMaxAnswerDepth) too_deep = true;
+      return !too_deep;
+    };
+    const auto body =
+        nlohmann::ordered_json::parse(answer.bytes.begin(), answer.bytes.end(), limit_depth, false);
+    if (too_deep) {
+      return fail(QStringLiteral("the answer is nested deeper than %1 levels").arg(kMaxAnswerDepth));
+    }
     if (body.is_discarded()) return fail(QStringLiteral("the answer is not valid JSON"));
     if (!body.is_object()) return fail(QStringLiteral("the answer is not a JSON object"));
     const auto member = body.find("version");
     if (member == body.end()) return fail(QStringLiteral("the answer has no member 'version'"));
     const nlohmann::ordered_json& newest = *member;
+    if (newest.is_string() && code_points(newest.get_ref<const std::string&>()) > kMaxVersionCharacters) {
+      return fail(QStringLiteral("the server's version is longer than %1 characters: %2")
+                      .arg(kMaxVersionCharacters)
+                      .arg(json_excerpt(newest)));
+    }
+    if (!newest.is_string() && !newest.is_number()) {
+      return fail(QStringLiteral("the server's version is neither text nor a number: %1").arg(json_excerpt(newest)));
+    }
 
     QString why;
     const std::optional<bool> newer = is_newer(newest, current_version_, why);
@@ -147,14 +204,9 @@ void UpdateChecker::check_for_updates() {
 }
 
 void UpdateChecker::prompt_for_update(const nlohmann::ordered_json& newest_version) {
-  // No parent: the main window is not visible yet.
-  QMessageBox box;
-  box.setIcon(QMessageBox::Information);
-  box.setWindowTitle(QStringLiteral("Update Available"));
-  box.setText(QStringLiteral("A new version (%1) is available. Would you like to update?")
-                  .arg(version_text(newest_version)));
-  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  if (box.exec() == QMessageBox::Yes) download_and_install_update();
+  const QString text = QStringLiteral("A new version (%1) is available. Would you like to update?")
+                           .arg(version_text(newest_version));
+  if (ask_ && ask_(QStringLiteral("Update Available"), text)) download_and_install_update();
 }
 
 void UpdateChecker::download_and_install_update() {
@@ -163,26 +215,84 @@ void UpdateChecker::download_and_install_update() {
   };
   try {
     if (settings_.server_url.isEmpty()) return fail(kNoServerAddress);
+    std::optional<ed25519::PublicKey> key;
+    if (!settings_.public_key.isEmpty()) {
+      key = ed25519::parse_public_key(settings_.public_key.toStdString());
+      if (!key) return fail(QStringLiteral("the update public key (update_public_key) is not 64 hexadecimal digits"));
+    }
 
-    QUrl url(settings_.server_url + kDownloadPath);
-    // Percent-encode every byte outside the unreserved set, so that '&', '=', '+' and '%' in the
-    // password reach the server as part of its value.
-    url.setQuery(QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(settings_.password)),
-                 QUrl::StrictMode);
-    const HttpResult answer = http_get(url, settings_.timeout_ms, false, settings_.password);
-    if (!answer.failure.isEmpty()) return fail(answer.failure);
+    // The signature first: without one there is no point in fetching the file.
+    QByteArray signature;
+    if (key) {
+      const Request request{QStringLiteral("the signature"),
+                            {settings_.timeout_ms, settings_.timeout_ms, kMaxSignatureBytes}, QString()};
+      const SmallBody answer =
+          fetch_small(with_password(settings_.server_url + kSignaturePath, settings_.password), request,
+                      settings_.password);
+      if (answer.result.failure != GetResult::Failure::None) {
+        return fail(QStringLiteral("cannot fetch the signature: ") + failure_text(answer.result, request));
+      }
+      if (answer.result.status != 200) {
+        return fail(QStringLiteral("the update server has no signature for it (status %1)").arg(answer.result.status));
+      }
+      signature = answer.bytes;
+    }
+
+    // Written beside the target and renamed over it only once complete and verified, so that a
+    // failure leaves an earlier download as it was; the temporary file removes itself unless it
+    // was renamed.
+    QTemporaryFile part(QDir::current().filePath(kUpdateFileName + QStringLiteral(".XXXXXX.part")));
+    const auto cannot_write = [&part] {
+      return QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, part.errorString());
+    };
+    if (!part.open()) return fail(cannot_write());
+
+    const Request request{QStringLiteral("the update"),
+                          {settings_.timeout_ms, settings_.download_timeout_ms, settings_.max_bytes},
+                          QStringLiteral("the update did not arrive within %1 seconds")
+                              .arg(seconds_text(settings_.download_timeout_ms))};
+    const GetResult answer = bounded_get(
+        with_password(settings_.server_url + kDownloadPath, settings_.password), request.limits,
+        [&](QByteArrayView piece) {
+          return part.write(piece.data(), piece.size()) == piece.size() ? QString() : cannot_write();
+        },
+        settings_.password);
+    if (answer.failure != GetResult::Failure::None) return fail(failure_text(answer, request));
     if (answer.status != 200) {
       log::error("Failed to download update.");
       return;
     }
+    if (!part.flush()) return fail(cannot_write());
 
-    // Written beside the target and renamed over it only once complete, so that a failed write
-    // leaves an earlier download as it was.
-    QSaveFile file(kUpdateFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(answer.body) != answer.body.size() || !file.commit()) {
-      return fail(QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, file.errorString()));
+    if (key) {
+      // Pure Ed25519 reads the whole message at once: the file is mapped, not read into memory.
+      const qint64 size = part.size();
+      uchar* mapped = size > 0 ? part.map(0, size) : nullptr;
+      if (size > 0 && mapped == nullptr) {
+        return fail(QStringLiteral("cannot read back %1: %2").arg(kUpdateFileName, part.errorString()));
+      }
+      const bool verified =
+          ed25519::verify(*key, std::span<const std::uint8_t>(mapped, static_cast<std::size_t>(size)),
+                          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(signature.constData()),
+                                                        static_cast<std::size_t>(signature.size())));
+      if (mapped != nullptr) part.unmap(mapped);
+      if (!verified) return fail(kSignatureMismatch);
     }
+
+    // std::filesystem::rename replaces an existing file in one step on every platform (QFile's
+    // rename refuses to); Windows needs the file closed first.
+    part.close();
+    std::error_code failure;
+    std::filesystem::rename(part.filesystemFileName(), QFile(kUpdateFileName).filesystemFileName(), failure);
+    if (failure) {
+      return fail(QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, QString::fromStdString(failure.message())));
+    }
+    part.setAutoRemove(false);
     log::info("Update downloaded successfully.");
+    if (!key) {
+      log::warning(QStringLiteral("%1 is not verified: no update public key (update_public_key) is set")
+                       .arg(kUpdateFileName));
+    }
   } catch (const std::exception& e) {
     fail(QString::fromUtf8(e.what()));
   }

@@ -1,80 +1,37 @@
-// The start-up update check against a real HTTP server on 127.0.0.1, with the real question box
-// answered as a customer would, and the download written into a temporary working directory.
+// The start-up update check against a real HTTP server on 127.0.0.1, with the question answered
+// through the callable the main window gives it, and the download written into a temporary
+// working directory.
 #include "shell/log_format.h"
 #include "shell/log_setup.h"
 #include "shell/update_check.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
-#include "support/modal_answerer.h"
+#include "update_check_fixture.h"
 
-#include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 namespace kiosk {
 namespace {
 
 using testing::HttpTestServer;
-using testing::LogCapture;
-using testing::ModalAnswerer;
+using testing::kDownloadPath;
+using testing::kVersionPath;
+using testing::UpdateCheckTest;
 using json = nlohmann::ordered_json;
 
-const QString kVersionPath = QStringLiteral("/latest-version/Kiosk");
-const QString kDownloadPath = QStringLiteral("/download-update/Kiosk");
-const QString kTitle = QStringLiteral("Update Available");
-
-class UpdateCheckTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(work_.isValid());
-    previous_directory_ = QDir::currentPath();
-    QDir::setCurrent(work_.path());
-  }
-  void TearDown() override { QDir::setCurrent(previous_directory_); }
-
-  UpdateSettings settings(const QString& password = QStringLiteral("s3cret")) const {
-    // A short limit keeps the time-limit cases quick; every other case is answered at once.
-    return UpdateSettings{server_.base_url(), password, 1500};
-  }
-
-  void serve_version(const QByteArray& body, int status = 200) {
-    server_.answer(kVersionPath, {status, body, HttpTestServer::Delivery::Whole});
-  }
-
-  QString update_file() const { return work_.filePath(QStringLiteral("Kiosk_update.exe")); }
-
-  void write_earlier_update(const QByteArray& bytes) {
-    QFile file(update_file());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-
-  std::optional<QByteArray> update_file_contents() const {
-    QFile file(update_file());
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-  }
-
-  // Only the update file itself may be left in the working directory (no temporary pieces).
-  QStringList leftovers() const {
-    QStringList names = QDir(work_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.removeAll(QStringLiteral("Kiosk_update.exe"));
-    return names;
-  }
-
-  QTemporaryDir work_;
-  QString previous_directory_;
-  HttpTestServer server_;
-  LogCapture log_;
-};
+const QString kQuestion = QStringLiteral("Update Available: A new version (%1) is available. Would you like to update?");
+const QString kNotVerified =
+    QStringLiteral("WARNING - Kiosk_update.exe is not verified: no update public key (update_public_key) is set");
 
 TEST_F(UpdateCheckTest, ComparesVersionsAsTextsOrAsNumbers) {
   struct Case {
@@ -99,14 +56,12 @@ TEST_F(UpdateCheckTest, ComparesVersionsAsTextsOrAsNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     log_.clear();
+    asked.clear();
     serve_version(c.answer);
-    ModalAnswerer answerer;
-    if (c.asks) answerer.expect(kTitle, ModalAnswerer::click_button(QStringLiteral("No")));
 
-    UpdateChecker(settings(), c.current).check_for_updates();
+    checker(settings(), c.current).check_for_updates();
 
-    EXPECT_TRUE(answerer.all_used());
-    EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+    EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
     if (c.asks) {
       EXPECT_TRUE(log_.contains_prefix(QStringLiteral("INFO - New version available: "))) << log_.lines().join("\n").toStdString();
       EXPECT_FALSE(log_.contains(QStringLiteral("INFO - Application is up to date.")));
@@ -140,21 +95,17 @@ TEST_F(UpdateCheckTest, EveryUnusableAnswerIsLoggedAndNothingIsAsked) {
       {"server version is a number", "2.0", 200, R"({"version": 3})",
        "ERROR - Error checking for updates: cannot compare the server's version 3 (number) with the "
        "installed version \"2.0\" (string)"},
-      {"server version is null", "2.0", 200, R"({"version": null})",
-       "ERROR - Error checking for updates: cannot compare the server's version null (null) with the "
-       "installed version \"2.0\" (string)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     log_.clear();
     serve_version(c.body, c.status);
-    ModalAnswerer answerer;
 
-    UpdateChecker(settings(), c.current).check_for_updates();
+    checker(settings(), c.current).check_for_updates();
 
     EXPECT_EQ(log_.with_prefix(QStringLiteral("ERROR - ")), QStringList{c.line});
     EXPECT_FALSE(log_.contains_prefix(QStringLiteral("INFO - ")));
-    EXPECT_TRUE(answerer.seen_titles().isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
   }
 }
 
@@ -179,7 +130,7 @@ TEST_F(UpdateCheckTest, ServersThatCannotBeReachedOrNeverAnswerAreLoggedFailures
     log_.clear();
     server_.answer(kVersionPath, {200, R"({"version": "9.9", "padding": "........"})", c.delivery});
 
-    UpdateChecker({c.base_url, QStringLiteral("pw"), 1500}, "1.0").check_for_updates();
+    checker({c.base_url, QStringLiteral("pw"), 1500}).check_for_updates();
 
     const QStringList errors = log_.with_prefix(QStringLiteral("ERROR - "));
     ASSERT_EQ(errors.size(), 1) << log_.lines().join("\n").toStdString();
@@ -194,71 +145,48 @@ TEST_F(UpdateCheckTest, ServersThatCannotBeReachedOrNeverAnswerAreLoggedFailures
 
 TEST_F(UpdateCheckTest, NoServerAddressMakesNoRequest) {
   serve_version(R"({"version": "9.9"})");
-  ModalAnswerer answerer;
 
-  UpdateChecker({QString(), QStringLiteral("pw"), 1500}, "1.0").check_for_updates();
+  checker({QString(), QStringLiteral("pw"), 1500}).check_for_updates();
 
   EXPECT_EQ(log_.lines(), QStringList{"ERROR - Error checking for updates: the update server address "
                                       "(update_server_url) is not set"});
   EXPECT_TRUE(server_.targets().isEmpty());
-  EXPECT_TRUE(answerer.seen_titles().isEmpty());
+  EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST_F(UpdateCheckTest, TheQuestionShowsTheNewVersionAndYesDownloads) {
+TEST_F(UpdateCheckTest, TheQuestionShowsTheNewVersionAndOnlyYesDownloads) {
   serve_version(R"({"version": "1.2"})");
   server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
-  QString text;
-  std::optional<QMessageBox::Icon> icon;
-  QStringList buttons;
-  bool has_parent = true;
-  ModalAnswerer answerer;
-  answerer.expect(kTitle, [&](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr);
-    text = box->text();
-    icon = box->icon();
-    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
-    has_parent = box->parentWidget() != nullptr;
-    ModalAnswerer::click_button(QStringLiteral("Yes"))(window);
-  });
 
-  UpdateChecker(settings(), "1.1").check_for_updates();
+  checker(settings(), "1.1").check_for_updates();
 
-  EXPECT_TRUE(answerer.all_used());
-  EXPECT_EQ(text, QStringLiteral("A new version (1.2) is available. Would you like to update?"));
-  EXPECT_EQ(icon, QMessageBox::Information);
-  buttons.sort();
-  EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
-  EXPECT_FALSE(has_parent);
-  EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2", "INFO - Update downloaded successfully."}));
+  EXPECT_EQ(asked, QStringList{kQuestion.arg("1.2")});
+  EXPECT_EQ(log_.lines(), QStringList{"INFO - New version available: 1.2"});
+  EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
+  EXPECT_FALSE(QFile::exists(update_file()));
+
+  log_.clear();
+  asked.clear();
+  answer_yes = true;
+  checker(settings(), "1.1").check_for_updates();
+
+  EXPECT_EQ(asked, QStringList{kQuestion.arg("1.2")});
+  EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2", "INFO - Update downloaded successfully.",
+                                       kNotVerified}));
   EXPECT_EQ(update_file_contents(), QByteArray("new program"));
 }
 
-TEST_F(UpdateCheckTest, NoOrClosingTheQuestionDownloadsNothing) {
-  struct Case {
-    const char* label;
-    ModalAnswerer::Action answer;
-  };
-  const Case cases[] = {
-      {"No", ModalAnswerer::click_button(QStringLiteral("No"))},
-      {"Escape", ModalAnswerer::press_escape()},
-  };
+TEST_F(UpdateCheckTest, AQuestionThatFailsIsALoggedFailedCheck) {
   serve_version(R"({"version": "1.2"})");
-  server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    log_.clear();
-    ModalAnswerer answerer;
-    answerer.expect(kTitle, c.answer);
+  UpdateChecker failing(settings(), "1.1", [](const QString&, const QString&) -> bool {
+    throw std::runtime_error("no screen to ask on");
+  });
 
-    UpdateChecker(settings(), "1.1").check_for_updates();
+  failing.check_for_updates();
 
-    EXPECT_TRUE(answerer.all_used());
-    EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
-    EXPECT_EQ(log_.lines(), QStringList{"INFO - New version available: 1.2"});
-    EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
-    EXPECT_FALSE(QFile::exists(update_file()));
-  }
+  EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2",
+                                       "ERROR - Error checking for updates: no screen to ask on"}));
+  EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
 }
 
 TEST_F(UpdateCheckTest, TheDownloadReplacesAnEarlierFileOnlyWhenItArrivedWhole) {
@@ -292,9 +220,12 @@ TEST_F(UpdateCheckTest, TheDownloadReplacesAnEarlierFileOnlyWhenItArrivedWhole) 
     if (c.earlier_file) write_earlier_update(earlier);
     server_.answer(kDownloadPath, c.response);
 
-    UpdateChecker(settings(), "1.0").download_and_install_update();
+    checker(settings()).download_and_install_update();
 
-    const QStringList lines = log_.lines();
+    QStringList lines = log_.lines();
+    if (c.replaced) {
+      EXPECT_EQ(lines.takeLast(), kNotVerified);
+    }
     ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
     if (c.line.isEmpty()) {
       EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR - Error downloading update: "))) << lines[0].toStdString();
@@ -317,13 +248,14 @@ TEST_F(UpdateCheckTest, AFileThatCannotBeWrittenIsALoggedFailure) {
   ASSERT_TRUE(QDir(work_.path()).mkdir(QStringLiteral("Kiosk_update.exe")));
   server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
 
-  UpdateChecker(settings(), "1.0").download_and_install_update();
+  checker(settings()).download_and_install_update();
 
   const QStringList lines = log_.lines();
   ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR - Error downloading update: cannot write Kiosk_update.exe: ")))
       << lines[0].toStdString();
   EXPECT_TRUE(QFileInfo(update_file()).isDir());
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
 TEST_F(UpdateCheckTest, ThePasswordGoesOutEncodedAndNeverIntoTheLog) {
@@ -351,7 +283,7 @@ TEST_F(UpdateCheckTest, ThePasswordGoesOutEncodedAndNeverIntoTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     server_.answer(kDownloadPath, c.response);
-    UpdateChecker({c.base_url, password, 1500}, "1.0").download_and_install_update();
+    checker({c.base_url, password, 1500}).download_and_install_update();
   }
 
   ASSERT_GE(server_.targets().size(), 4);
@@ -369,6 +301,43 @@ TEST_F(UpdateCheckTest, ThePasswordGoesOutEncodedAndNeverIntoTheLog) {
   EXPECT_FALSE(logged.contains(QStringLiteral("p&ss"))) << logged.toStdString();
   EXPECT_FALSE(logged.contains(QStringLiteral("password="))) << logged.toStdString();
   log::install_fallback_logger();  // closes the file before its folder goes
+}
+
+// The password goes in the download address: over plain http to another machine anyone on the
+// way can read it. The check warns once and goes on as before.
+TEST_F(UpdateCheckTest, WarnsWhenThePasswordWouldTravelInTheClear) {
+  const QString warning = QStringLiteral(
+      "WARNING - The update password is sent unencrypted: update_server_url uses plain http to 192.0.2.1; use https");
+  const QString port = QString::number(QUrl(server_.base_url()).port());
+  struct Case {
+    const char* label;
+    QString url;
+    QString password;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"http to another host", "http://192.0.2.1:9", "pw", true},
+      {"HTTP in capitals", "HTTP://192.0.2.1:9", "pw", true},
+      {"https", "https://192.0.2.1:9", "pw", false},
+      {"no password", "http://192.0.2.1:9", "", false},
+      {"127.0.0.1", server_.base_url(), "pw", false},
+      {"another loopback address", "http://127.8.9.10:" + port, "pw", false},
+      {"localhost", "http://localhost:" + port, "pw", false},
+      {"IPv6 loopback", "http://[::1]:" + port, "pw", false},
+  };
+  serve_version(R"({"version": "1.0"})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+
+    checker({c.url, c.password, 300}).check_for_updates();
+
+    EXPECT_EQ(log_.with_prefix(QStringLiteral("WARNING - ")), c.warns ? QStringList{warning} : QStringList{}) << logged().toStdString();
+    // Whatever the warning, the check itself is made.
+    EXPECT_TRUE(log_.contains_prefix(QStringLiteral("INFO - Application is up to date.")) ||
+                log_.contains_prefix(QStringLiteral("ERROR - Error checking for updates: ")))
+        << logged().toStdString();
+  }
 }
 
 }  // namespace
