@@ -1,5 +1,8 @@
 #include "shell/config.h"
 #include "shell/fernet.h"
+#include "shell/update_check.h"
+#include "support/http_test_server.h"
+#include "support/log_capture.h"
 
 #include "test_data.h"
 
@@ -9,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace kiosk {
 namespace {
@@ -312,13 +317,106 @@ TEST_F(KioskConfigTest, ExitStatusesOfErrorsAndBadUsage) {
 TEST_F(KioskConfigTest, HelpForTheCommandAndEveryVerb) {
   const Outcome overview = run({"--help"});
   EXPECT_EQ(overview.status, 0);
-  for (const char* verb : {"genkey", "encrypt", "decrypt", "seal", "check", "test-print"}) {
+  for (const char* verb :
+       {"genkey", "encrypt", "decrypt", "seal", "check", "test-print", "signing-keygen", "sign", "verify"}) {
     SCOPED_TRACE(verb);
     EXPECT_TRUE(overview.out.contains(verb));
     const Outcome help = run({verb, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(QByteArray("usage: kiosk-config ") + verb)) << help.out.toStdString();
   }
+}
+
+// The release side of signed updates, end to end: a key pair, a signature file, a check of it,
+// and a kiosk that downloads the signed file from a local update server and keeps it.
+TEST_F(KioskConfigTest, SignedUpdateRoundTrip) {
+  env_.insert("KIOSK_SIGNING_PASSPHRASE", "release passphrase");
+  const Outcome keygen = run({"signing-keygen", "release-key.pem"});
+  ASSERT_EQ(keygen.status, 0) << keygen.err.toStdString();
+  const QByteArray public_key = keygen.out.trimmed();
+  ASSERT_EQ(public_key.size(), 64) << keygen.out.toStdString();
+  const QByteArray pem = read(file("release-key.pem"));
+  EXPECT_TRUE(pem.startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----")) << pem.toStdString();
+#ifndef Q_OS_WIN
+  EXPECT_EQ(std::filesystem::status(QFile(file("release-key.pem")).filesystemFileName()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);  // mode 0600
+#endif
+  // An existing key is never replaced.
+  EXPECT_EQ(run({"signing-keygen", "release-key.pem"}).status, 1);
+  EXPECT_EQ(read(file("release-key.pem")), pem);
+
+  const QByteArray update = testing::HttpTestServer::pattern(0, 200'000);
+  write(file("Kiosk.exe"), update);
+  const Outcome sign = run({"sign", "Kiosk.exe", "--key", "release-key.pem"});
+  ASSERT_EQ(sign.status, 0) << sign.err.toStdString();
+  const QByteArray signature = read(file("Kiosk.exe.sig"));
+  EXPECT_EQ(signature.size(), 64);
+
+  const Outcome verified = run({"verify", "Kiosk.exe", "Kiosk.exe.sig", "--public-key", QString::fromLatin1(public_key)});
+  EXPECT_EQ(verified.status, 0) << verified.err.toStdString();
+  EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches\n");
+
+  testing::HttpTestServer server;
+  server.answer("/download-update/Kiosk", {200, update});
+  server.answer("/download-signature/Kiosk", {200, signature});
+  UpdateSettings settings{server.base_url(), "pw", 5000};
+  settings.public_key = QString::fromLatin1(public_key);
+  ASSERT_TRUE(QDir(temp_.path()).mkdir("kiosk"));
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(file("kiosk"));
+  testing::LogCapture log;
+  UpdateChecker(settings, "1.0", nullptr).download_and_install_update();
+  QDir::setCurrent(previous);
+  EXPECT_EQ(log.lines(), QStringList{"INFO - Update downloaded successfully."});
+  EXPECT_EQ(read(file("kiosk/Kiosk_update.exe")), update);
+}
+
+TEST_F(KioskConfigTest, SigningRefusesWhatItCannotStandBehind) {
+  // The passphrase may come on standard input.
+  const Outcome keygen = run({"signing-keygen", "key.pem"}, "first phrase\n");
+  ASSERT_EQ(keygen.status, 0) << keygen.err.toStdString();
+  const QString public_key = QString::fromLatin1(keygen.out.trimmed());
+  const Outcome other = run({"signing-keygen", "other.pem"}, "other phrase\n");
+  ASSERT_EQ(other.status, 0) << other.err.toStdString();
+  write(file("Kiosk.exe"), "program");
+  ASSERT_EQ(run({"sign", "Kiosk.exe", "--key", "key.pem", "--out", "good.sig"}, "first phrase\n").status, 0);
+
+  struct Case {
+    const char* label;
+    QStringList args;
+    QByteArray input;
+    int status;
+    QByteArray error;  // the start of standard error
+  };
+  const Case cases[] = {
+      {"keygen without a passphrase", {"signing-keygen", "new.pem"}, "", 1,
+       "kiosk-config signing-keygen: no passphrase"},
+      {"keygen without a file", {"signing-keygen"}, "pw\n", 2, "kiosk-config signing-keygen: "},
+      {"sign with the wrong passphrase", {"sign", "Kiosk.exe", "--key", "key.pem"}, "second phrase\n", 1,
+       "kiosk-config sign: key.pem is no Ed25519 private key, or the passphrase does not open it"},
+      {"sign with a file that is no key", {"sign", "Kiosk.exe", "--key", "Kiosk.exe"}, "first phrase\n", 1,
+       "kiosk-config sign: Kiosk.exe is no Ed25519 private key"},
+      {"sign without a key", {"sign", "Kiosk.exe"}, "", 2, "kiosk-config sign: give the private key file"},
+      {"sign a missing file", {"sign", "missing.exe", "--key", "key.pem"}, "first phrase\n", 1,
+       "kiosk-config sign: cannot read missing.exe: "},
+      {"verify with another key", {"verify", "Kiosk.exe", "good.sig", "--public-key", QString::fromLatin1(other.out.trimmed())},
+       "", 1, "kiosk-config verify: Kiosk.exe: the signature does not match"},
+      {"verify a changed file", {"verify", "good.sig", "good.sig", "--public-key", public_key}, "", 1,
+       "kiosk-config verify: good.sig: the signature does not match"},
+      {"verify with a key that is not hex", {"verify", "Kiosk.exe", "good.sig", "--public-key", "xyz"}, "", 1,
+       "kiosk-config verify: the public key must be 64 hexadecimal digits"},
+      {"verify a signature file too long", {"verify", "Kiosk.exe", "key.pem", "--public-key", public_key}, "", 1,
+       "kiosk-config verify: cannot read key.pem: it is larger than 64 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Outcome result = run(c.args, c.input);
+    EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith(c.error)) << result.err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(file("new.pem")));
+  EXPECT_FALSE(QFile::exists(file("Kiosk.exe.sig")));
+  EXPECT_EQ(run({"verify", "Kiosk.exe", "good.sig", "--public-key", public_key}).status, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct Verb {
   const char* name;
   int (*run)(const Arguments&);
   bool needs_application;  // test-print makes its own (GUI) application object
+  bool fernet_key;         // takes the configuration's key (--key, KIOSK_ENCRYPTION_KEY)
   const char* summary;
   const char* help;
 };
@@ -25,28 +26,28 @@ constexpr const char* kKeyHelp =
     "encryption_key in the [deployment] section of deployment.ini in the kiosk's data directory.\n";
 
 const Verb kVerbs[] = {
-    {"genkey", kiosk::config_tool::verb_genkey, true,
+    {"genkey", kiosk::config_tool::verb_genkey, true, false,
      "print a new Fernet key",
      "usage: kiosk-config genkey\n\n"
      "Prints a new random Fernet key (44 characters). Keep it secret: it opens every password of\n"
      "the configuration written with it.\n"},
-    {"encrypt", kiosk::config_tool::verb_encrypt, true,
+    {"encrypt", kiosk::config_tool::verb_encrypt, true, true,
      "print the token of a secret read from standard input",
      "usage: kiosk-config encrypt [--key KEY] < secret\n\n"
      "Reads one secret from standard input and prints its Fernet token. A final line break of\n"
      "the input is not part of the secret.\n"},
-    {"decrypt", kiosk::config_tool::verb_decrypt, true,
+    {"decrypt", kiosk::config_tool::verb_decrypt, true, true,
      "print the plain text of a token read from standard input",
      "usage: kiosk-config decrypt [--key KEY] < token\n\n"
      "Reads a token from standard input and prints its plain text, decrypted as the kiosk does\n"
      "(any age of token is accepted). Exits 1 when the token does not decrypt with the key.\n"},
-    {"seal", kiosk::config_tool::verb_seal, true,
+    {"seal", kiosk::config_tool::verb_seal, true, true,
      "write encrypted_config.json from a plain configuration",
      "usage: kiosk-config seal [--key KEY] PLAIN.json OUT.json\n\n"
      "Writes OUT.json, the kiosk's encrypted_config.json, from a plain configuration: each store's\n"
      "password, checkin.password and dialpad.api_key are replaced by their tokens; every other\n"
      "member and the order of members stay as they are.\n"},
-    {"check", kiosk::config_tool::verb_check, true,
+    {"check", kiosk::config_tool::verb_check, true, true,
      "report every problem of a configuration",
      "usage: kiosk-config check [--key KEY] [--connect] [FILE]\n\n"
      "Loads a configuration as the kiosk does and reports every problem found: missing members,\n"
@@ -55,7 +56,7 @@ const Verb kVerbs[] = {
      "status_check or width_dots the receipt cannot use. Without FILE, the file the kiosk would\n"
      "read is checked (nothing is copied). --connect then also opens both start-up database connections. Exits 1 on any\n"
      "problem. Decrypted values are never printed.\n"},
-    {"test-print", kiosk::config_tool::verb_test_print, false,
+    {"test-print", kiosk::config_tool::verb_test_print, false, false,
      "send a sample receipt to a printer",
      "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]\n\n"
      "Asks the printer for its status and says it in words (ready, paper near end, paper end,\n"
@@ -64,13 +65,31 @@ const Verb kVerbs[] = {
      "the kiosk would fall back to the on-screen receipt. --no-status-check skips the two status\n"
      "requests, for printers that cannot answer them (printer member status_check false). ADDRESS\n"
      "must be an IPv4 address; host names are not looked up.\n"},
+    {"signing-keygen", kiosk::config_tool::verb_signing_keygen, true, false,
+     "make the key pair that signs updates",
+     "usage: kiosk-config signing-keygen PRIVATE_KEY_FILE\n\n"
+     "Makes a new Ed25519 key pair for signing kiosk updates. The private key goes to\n"
+     "PRIVATE_KEY_FILE (created new, readable by its owner only, sealed with the passphrase);\n"
+     "the public key is printed: 64 hexadecimal digits for update_public_key on every kiosk.\n"
+     "The passphrase is KIOSK_SIGNING_PASSPHRASE, else the first line of standard input.\n"},
+    {"sign", kiosk::config_tool::verb_sign, true, false,
+     "write the signature file of an update",
+     "usage: kiosk-config sign FILE --key PRIVATE_KEY_FILE [--out SIGNATURE_FILE]\n\n"
+     "Writes the Ed25519 signature of FILE (64 bytes) to FILE.sig, or SIGNATURE_FILE, for the\n"
+     "update server to serve at /download-signature/Kiosk. The passphrase is\n"
+     "KIOSK_SIGNING_PASSPHRASE, else the first line of standard input.\n"},
+    {"verify", kiosk::config_tool::verb_verify, true, false,
+     "check the signature file of an update",
+     "usage: kiosk-config verify FILE SIGNATURE_FILE --public-key KEY\n\n"
+     "Checks SIGNATURE_FILE against FILE and the public key (64 hexadecimal digits) as a kiosk\n"
+     "does before it keeps a download. Exits 1 when the signature does not match.\n"},
 };
 
 void print_overview(std::FILE* stream) {
   std::fputs("usage: kiosk-config VERB [ARGUMENTS]\n\n"
              "The deployment companion of the Brindlow Drugs kiosk.\n\nVerbs:\n",
              stream);
-  for (const Verb& verb : kVerbs) std::fprintf(stream, "  %-11s %s\n", verb.name, verb.summary);
+  for (const Verb& verb : kVerbs) std::fprintf(stream, "  %-15s %s\n", verb.name, verb.summary);
   std::fputs("\nkiosk-config VERB --help describes one verb.\n", stream);
 }
 
@@ -95,7 +114,7 @@ int main(int argc, char** argv) {
   const Arguments args(argv + 2, argv + argc);
   if (std::find(args.begin(), args.end(), "--help") != args.end()) {
     std::fputs(verb->help, stdout);
-    if (verb->run != kiosk::config_tool::verb_genkey && verb->run != kiosk::config_tool::verb_test_print) {
+    if (verb->fernet_key) {
       std::fputs("\n", stdout);
       std::fputs(kKeyHelp, stdout);
     }

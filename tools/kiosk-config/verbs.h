@@ -18,6 +18,10 @@ int verb_decrypt(const Arguments& args);
 int verb_seal(const Arguments& args);
 int verb_check(const Arguments& args);       // --connect is added with the database layer
 int verb_test_print(const Arguments& args);
+// The release side of signed updates: a key pair, a signature file, a check of one.
+int verb_signing_keygen(const Arguments& args);
+int verb_sign(const Arguments& args);
+int verb_verify(const Arguments& args);
 
 // check --connect: makes both start-up connections of the kiosk (closing them again) and prints
 // each outcome; the reasons of a failure are the kiosk's own log lines. Never prints a password.
