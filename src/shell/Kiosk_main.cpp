@@ -6,6 +6,7 @@
 #include "checkin/startup_connections.h"
 #include "screen/checkin_kiosk.h"
 #include "shell/deployment_settings.h"
+#include "shell/display_scale.h"
 #include "shell/json_excerpt.h"
 #include "shell/log.h"
 #include "shell/log_setup.h"
@@ -308,6 +309,8 @@ void BackgroundWindow::keyPressEvent(QKeyEvent* event) {
 
 #ifndef KIOSK_NO_MAIN
 int main(int argc, char** argv) {
+  // Before any window exists: the design's size on this screen (display_scale.h).
+  kiosk::choose_display_scale(argc, argv);
   QApplication app(argc, argv);
   kiosk::BackgroundWindow window;
   if (window.startup_failed()) return 0;  // the failure has been logged and shown

@@ -1,8 +1,11 @@
 // Test main: every test process gets its own temporary HOME and data folder, so no test touches
 // the real user's configuration or logs, and a QApplication under the offscreen platform.
+#include "shell/display_scale.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,18 +15,26 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform's own screen is 800 x 600, smaller than the kiosk's window: give the
   // tests one tall enough for the kiosk and every dialog below its input group. A test that needs
-  // the screen's edge moves its window there.
+  // the screen's edge moves its window there. KIOSK_TEST_SCREEN=WIDTHxHEIGHT gives a real kiosk
+  // display instead, with the program's own display scale chosen for it.
+  const QStringList display = qEnvironmentVariable("KIOSK_TEST_SCREEN").split(u'x');
+  const bool kiosk_display = display.size() == 2;
   QTemporaryDir screen_folder;
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
     const QString screen_file = screen_folder.filePath(QStringLiteral("screen.json"));
     QFile file(screen_file);
     if (file.open(QIODevice::WriteOnly)) {
-      file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920, "height": 2160,
-                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      const QString width = kiosk_display ? display[0] : QStringLiteral("1920");
+      const QString height = kiosk_display ? display[1] : QStringLiteral("2160");
+      file.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                     .arg(width, height)
+                     .toUtf8());
       file.close();
       qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_file).toUtf8());
     }
   }
+  if (kiosk_display) kiosk::choose_display_scale(argc, argv);
   if (qEnvironmentVariableIsEmpty("KIOSK_BUILD_DIR")) qputenv("KIOSK_BUILD_DIR", KIOSK_TEST_MAIN_BUILD_DIR);
   if (qEnvironmentVariableIsEmpty("KIOSK_SOURCE_DIR")) qputenv("KIOSK_SOURCE_DIR", KIOSK_TEST_MAIN_SOURCE_DIR);
   QTemporaryDir home;
