@@ -2,9 +2,12 @@
 
 #include "checkin/checkin_processor.h"
 #include "screen/guarded_action.h"
+#include "screen/modal_backdrop.h"
+#include "screen/readable_text.h"
 #include "screen/virtual_printer_window.h"
 #include "shell/log.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +25,20 @@ constexpr int kBelowInputGroupPx = 10;
 
 QString rect_text(const QRect& rect) {
   return QStringLiteral("QRect(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Moves a shown window just far enough to bring its whole frame onto its screen's available area.
+void keep_on_screen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr || !window.isVisible()) return;
+  const QRect available = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  QPoint shift;
+  if (frame.right() > available.right()) shift.rx() = available.right() - frame.right();
+  if (frame.bottom() > available.bottom()) shift.ry() = available.bottom() - frame.bottom();
+  if (frame.left() + shift.x() < available.left()) shift.rx() = available.left() - frame.left();
+  if (frame.top() + shift.y() < available.top()) shift.ry() = available.top() - frame.top();
+  if (!shift.isNull()) window.move(window.pos() + shift);
 }
 
 }  // namespace
@@ -110,8 +127,9 @@ void CheckInKiosk::show_custom_message_box(const QString& title, const QString& 
   box.setWindowTitle(title);
   box.setText(message);
   box.setIcon(icon);
+  make_box_readable(box);
   place_below_input_group(&box);
-  box.exec();
+  run_modal(box);
   if (main_input) main_input->clear();
 }
 
@@ -123,10 +141,31 @@ void CheckInKiosk::show_success_message(const QString& message) {
   show_custom_message_box(translate(QStringLiteral("Success")), message, QMessageBox::Information);
 }
 
-void CheckInKiosk::show_virtual_receipt(const QString& content, const std::optional<QImage>& /*barcode_image*/) {
-  // No parent: the on-screen receipt is a window of its own at the default position.
-  VirtualPrinterWindow window(content);
-  window.exec();
+void CheckInKiosk::show_virtual_receipt(const QString& content, const std::optional<QImage>& barcode_image) {
+  // A box of the screen like the others: its look, its place below the input group, its backdrop.
+  VirtualPrinterWindow window(content, barcode_image, translate(QStringLiteral("Close")), this);
+  place_below_input_group(&window);
+  run_modal(window);
+}
+
+int CheckInKiosk::run_modal(QDialog& dialog) {
+  const ModalBackdrop backdrop(window());
+  // Once it is shown its frame and final size are known: a window manager's frame, or a box
+  // that sized itself on showing, must not push its buttons off the screen.
+  QTimer::singleShot(0, &dialog, [&dialog] { keep_on_screen(dialog); });
+  const int result = dialog.exec();
+  // A box closing over another dialog hands the focus back to that dialog, not to the page.
+  const QWidget* still_open = QApplication::activeModalWidget();
+  if (still_open == nullptr || still_open == &dialog) return_focus_to_main_input();
+  return result;
+}
+
+void CheckInKiosk::return_focus_to_main_input() {
+  if (!main_input) return;
+  // The page's window takes input again at once, so that a scan right after a box lands here.
+  if (QWidget* page = main_input->window(); page != nullptr && !page->isActiveWindow()) page->activateWindow();
+  main_input->setFocus(Qt::OtherFocusReason);
+  if (!main_input->text().isEmpty()) main_input->selectAll();
 }
 
 void CheckInKiosk::place_below_input_group(QWidget* window) const {
@@ -143,6 +182,7 @@ void CheckInKiosk::place_below_input_group(QWidget* window) const {
     window->ensurePolished();
     // Before it is first shown, a window's size is what its layout asks for, unless it was sized.
     QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    size = size.expandedTo(window->minimumSize());
     const QWidget* kiosk_window = this->window();
     size += kiosk_window->frameGeometry().size() - kiosk_window->size();  // the window frame
     if (position.y() + size.height() > available.bottom() + 1) {
@@ -205,6 +245,8 @@ void CheckInKiosk::reset_to_home_page() {
 void CheckInKiosk::run_process_input() {
   // Submit and Enter are the top of every customer action: nothing may escape into Qt.
   run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
+  // Submit keeps the focus after a tap; the scanner's next Enter must reach the main input.
+  return_focus_to_main_input();
 }
 
 NumpadTargetScope::NumpadTargetScope(CheckInKiosk& kiosk, QLineEdit* field)

@@ -75,6 +75,13 @@ class CheckInKiosk : public QWidget {
   // The text of `key` in the current language; the key itself (and a warning line) on a miss.
   // Texts with "{0}".."{3}" are filled afterwards with fill_placeholders (translations.h).
   QString translate(const QString& key) const;
+  // Runs `dialog` (a box or dialog of the screen) modally over a dimmed page and returns its
+  // result. Once it has closed, and no other modal window is still open, the main input takes
+  // the focus back (return_focus_to_main_input), so the next scan lands there.
+  int run_modal(QDialog& dialog);
+  // Gives the main input the focus; text still in it is selected, so the next scan or keystroke
+  // replaces it while the customer can still see it.
+  void return_focus_to_main_input();
   void focus_input();
   void reset_to_home_page();
 

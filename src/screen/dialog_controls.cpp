@@ -2,15 +2,40 @@
 
 #include "screen/checkin_kiosk.h"
 #include "screen/entry_text.h"
+#include "screen/readable_text.h"
 
 #include <QDialog>
+#include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 
 namespace kiosk {
+
+namespace {
+
+QLabel* add_text(QDialog* dialog, QBoxLayout* layout, const QString& text, const char* object_name) {
+  auto* label = new QLabel(text, dialog);
+  label->setObjectName(QString::fromLatin1(object_name));
+  label->setAlignment(Qt::AlignCenter);
+  label->setTextFormat(Qt::PlainText);
+  fit_wrapped_text(label);
+  layout->addWidget(label, 0, Qt::AlignHCenter);
+  return label;
+}
+
+}  // namespace
+
+QLabel* add_heading(QDialog* dialog, QBoxLayout* layout, const QString& title) {
+  return add_text(dialog, layout, title, "DialogHeading");
+}
+
+QLabel* add_instruction(QDialog* dialog, QBoxLayout* layout, const QString& text) {
+  return add_text(dialog, layout, text, "DialogInstruction");
+}
 
 QDialogButtonBox* create_ok_cancel_box(const CheckInKiosk& kiosk, QDialog* dialog) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringView>
 
+class QBoxLayout;
 class QDialog;
 class QDialogButtonBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 
 namespace kiosk {
@@ -24,6 +26,14 @@ inline constexpr QStringView kAddressKeypadDigits = u"123456789";
 // "OK" and "Cancel". Nothing is connected: the caller decides what OK and Cancel do. OK becomes
 // the dialog's default button when the dialog is shown (the button box makes its first accepting
 // button the default), so Enter in a field presses it.
+// The dialog's title as a heading inside it (object name "DialogHeading"), added to `layout`: a
+// kiosk without a window manager shows no title bar. Wraps like every text of a dialog.
+QLabel* add_heading(QDialog* dialog, QBoxLayout* layout, const QString& title);
+
+// An instruction in full-contrast text (object name "DialogInstruction"), added to `layout`.
+// Unlike a field's placeholder it stays in view while the customer types.
+QLabel* add_instruction(QDialog* dialog, QBoxLayout* layout, const QString& text);
+
 QDialogButtonBox* create_ok_cancel_box(const CheckInKiosk& kiosk, QDialog* dialog);
 
 // The dialog keypad for `field`: `digits` (nine characters) fill the first three rows, then "0",

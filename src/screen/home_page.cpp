@@ -34,6 +34,7 @@ constexpr std::array<LanguageButton, 4> kLanguageButtons = {{
 // Number-pad keys row by row; the last key is the translated "Back".
 constexpr std::array<const char*, 11> kNumpadDigits = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "-"};
 
+constexpr QSize kLanguageButtonSize(116, 48);
 constexpr int kLogoWidth = 200;
 constexpr int kLogoHeight = 100;
 
@@ -90,8 +91,9 @@ void CheckInKiosk::create_home_page() {
   for (const LanguageButton& entry : kLanguageButtons) {
     auto* button = new QPushButton(QString::fromUtf16(entry.label), this);
     button->setObjectName(QStringLiteral("LanguageButton"));
-    button->setFont(get_font(10));
-    button->setFixedSize(70, 30);
+    button->setFont(get_font(12));
+    // Above the 44 x 44 px a fingertip needs, and wide enough for each label in its own script.
+    button->setFixedSize(kLanguageButtonSize);
     const QString code = QString::fromLatin1(entry.code);
     // Lets the style sheet mark the language in force.
     button->setProperty("current", code == current_language);
@@ -139,7 +141,11 @@ void CheckInKiosk::create_home_page() {
     button_layout->addWidget(button);
   }
   connect(submit_button, &QPushButton::clicked, this, &CheckInKiosk::run_process_input);
-  connect(clear_button, &QPushButton::clicked, main_input, &QLineEdit::clear);
+  connect(clear_button, &QPushButton::clicked, this, [this] {
+    if (!main_input) return;
+    main_input->clear();
+    return_focus_to_main_input();
+  });
   input_layout->addLayout(button_layout);
   left_layout->addWidget(input_group);
   content_layout->addLayout(left_layout);

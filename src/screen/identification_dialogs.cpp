@@ -8,6 +8,7 @@
 #include "screen/dialog_controls.h"
 #include "screen/entry_text.h"
 #include "screen/guarded_action.h"
+#include "screen/readable_text.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -30,6 +32,9 @@ QString field_text(const Patient& patient, const QString& name) {
   const DbValue value = patient.value_or(name, DbMissing{});
   return is_missing(value) ? QString() : plain_text(value);
 }
+
+constexpr int kNumberFieldLimit = 20;
+constexpr QSize kAnswerButtonSize(140, 56);
 
 struct NumberDialog {
   const char* title_key;
@@ -47,8 +52,13 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
   QDialog dialog(&kiosk);
   dialog.setWindowTitle(kiosk.translate(QString::fromUtf8(form.title_key)));
   auto* layout = new QVBoxLayout(&dialog);
+  add_heading(&dialog, layout, dialog.windowTitle());
+  const QString instruction = kiosk.translate(QString::fromUtf8(form.placeholder_key));
+  add_instruction(&dialog, layout, instruction);
   auto* field = new QLineEdit(&dialog);
-  field->setPlaceholderText(kiosk.translate(QString::fromUtf8(form.placeholder_key)));
+  field->setPlaceholderText(instruction);
+  // Four digits, or an address number: nothing longer is ever looked up.
+  field->setMaxLength(kNumberFieldLimit);
   layout->addWidget(field);
   layout->addLayout(create_dialog_keypad(kiosk, field, form.keypad_digits, form.key_size));
   QDialogButtonBox* buttons = create_ok_cancel_box(kiosk, &dialog);
@@ -62,7 +72,7 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
     field->setFocus();
   }
   kiosk.place_below_input_group(&dialog);
-  const int result = dialog.exec();
+  const int result = kiosk.run_modal(dialog);
   const QString text = field->text().trimmed();
   // The field dies with the dialog: hand the number pad back to the main input first.
   if (form.takes_numpad_target) kiosk.restore_numpad_target();
@@ -86,7 +96,8 @@ void CheckInKiosk::process_scanned_barcode(const QString& store_id, const QStrin
                       QMessageBox::Yes | QMessageBox::No, this);
       box.setDefaultButton(QMessageBox::No);
       box.setEscapeButton(QMessageBox::No);
-      if (box.exec() != QMessageBox::Yes) {
+      make_box_readable(box);
+      if (run_modal(box) != QMessageBox::Yes) {
         log::warning(QStringLiteral("Check-in cancelled due to store mismatch. Scanned: ") + store_id +
                      QStringLiteral(", Configured: ") + this->store_id);
         return;
@@ -163,11 +174,13 @@ void CheckInKiosk::ask_if_new_patient(const QString& dob) {
   box.setText(translate(QStringLiteral("Are you new to this pharmacy?")));
   QPushButton* yes = box.addButton(translate(QStringLiteral("Yes")), QMessageBox::YesRole);
   QPushButton* no = box.addButton(translate(QStringLiteral("No")), QMessageBox::NoRole);
-  yes->setFixedSize(100, 40);
-  no->setFixedSize(100, 40);
+  // Large enough for a fingertip in every language.
+  yes->setFixedSize(kAnswerButtonSize);
+  no->setFixedSize(kAnswerButtonSize);
   box.setDefaultButton(no);
   if (QLayout* own_layout = box.layout()) own_layout->setSpacing(20);
-  box.exec();
+  make_box_readable(box);
+  run_modal(box);
   if (box.clickedButton() == yes) {
     get_new_patient_info(dob);
   } else {
@@ -209,8 +222,10 @@ void CheckInKiosk::get_address_number(const QString& code_or_dob, const std::opt
 void CheckInKiosk::confirm_patient_info(const Patient& patient) {
   QDialog dialog(this);
   dialog.setWindowTitle(translate(QStringLiteral("Confirm Customer Information")));
-  dialog.setFixedSize(400, 300);
+  // At least the designed 400 x 300; a long name makes it grow rather than be cut.
+  dialog.setMinimumSize(400, 300);
   auto* layout = new QVBoxLayout(&dialog);
+  add_heading(&dialog, layout, dialog.windowTitle());
 
   const QString indent(8, QLatin1Char(' '));
   const QString text = QLatin1Char('\n') + indent + translate(QStringLiteral("Name")) + QStringLiteral(": ") +
@@ -220,8 +235,12 @@ void CheckInKiosk::confirm_patient_info(const Patient& patient) {
                        CheckInProcessor::convert_dob_format(patient.value_or(QStringLiteral("DOB"), DbMissing{})) +
                        QLatin1Char('\n') + indent;
   auto* label = new QLabel(text, &dialog);
+  label->setObjectName(QStringLiteral("PatientDetails"));
+  label->setTextFormat(Qt::PlainText);  // a name from the database is shown, never interpreted
   label->setAlignment(Qt::AlignCenter);
-  layout->addWidget(label);
+  fit_wrapped_text(label);
+  layout->addWidget(label, 0, Qt::AlignHCenter);
+  add_instruction(&dialog, layout, translate(QStringLiteral("Is this you?")));
   layout->addStretch(1);
 
   const QString button_style =
@@ -242,7 +261,7 @@ void CheckInKiosk::confirm_patient_info(const Patient& patient) {
   QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
 
   place_below_input_group(&dialog);
-  if (dialog.exec() == QDialog::Accepted) {
+  if (run_modal(dialog) == QDialog::Accepted) {
     checkin_processor->process_checkin(patient, store_id, printer_ip, printer_port);
     if (main_input) main_input->clear();
     return;

@@ -6,10 +6,13 @@
 #include "checkin/checkin_processor.h"
 #include "checkin/patient.h"
 #include "screen/dialog_controls.h"
+#include "screen/field_limits.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,6 +48,7 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
   QDialog dialog(this);
   dialog.setWindowTitle(translate(QStringLiteral("New Customer Information")));
   auto* layout = new QVBoxLayout(&dialog);
+  add_heading(&dialog, layout, dialog.windowTitle());
 
   const char* const placeholders[] = {"First Name", "Last Name", "Phone Number"};
   QList<QLineEdit*> input_fields;
@@ -52,7 +56,16 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
     auto* field = new QLineEdit(&dialog);
     field->setPlaceholderText(translate(QString::fromUtf8(placeholder)));
     field->setStyleSheet(default_input_style);
-    layout->addWidget(field);
+    if (input_fields.size() < 2) {
+      limit_name_field(field);
+    } else {
+      limit_phone_field(field);
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    // The limit in view, so a long name is shortened by the customer, never refused later.
+    row->addWidget(new FieldLimitCounter(field, &dialog));
+    layout->addLayout(row);
     input_fields << field;
   }
   QLineEdit* first_name = input_fields[0];
@@ -77,7 +90,7 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
   }
   setup_numpad(first_name);
 
-  const int result = dialog.exec();
+  const int result = run_modal(dialog);
   const QString first = first_name->text().trimmed();
   const QString last = last_name->text().trimmed();
   const QString phone_text = phone->text().trimmed();

@@ -1,9 +1,12 @@
-// The on-screen keyboard of the new-customer dialog: digits, capital letters, Space and
-// Backspace. Its keys type into the kiosk's current input target at that field's cursor.
+// The on-screen keyboard of the new-customer dialog: digits, capital letters, the letters of
+// Spanish names (Ñ and the accented vowels), apostrophe and hyphen, Space and Backspace. Its keys
+// type into the kiosk's current input target at that field's cursor, within the field's limit.
 #include "screen/checkin_kiosk.h"
 
 #include "screen/entry_text.h"
+#include "screen/field_limits.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +14,9 @@
 
 namespace kiosk {
 namespace {
+
+// Above the 44 x 44 px a fingertip needs, with room between the keys.
+constexpr int kKeySize = 52;
 
 QPushButton* new_key(const QString& label) {
   auto* key = new QPushButton(label);
@@ -24,19 +30,25 @@ QPushButton* new_key(const QString& label) {
 
 QVBoxLayout* CheckInKiosk::create_virtual_keyboard() {
   auto* keyboard = new QVBoxLayout;
-  for (QStringView row : {u"1234567890", u"QWERTYUIOP", u"ASDFGHJKL", u"ZXCVBNM"}) {
+  // NUÑEZ, O'BRIEN, GARCÍA-LÓPEZ: every name the customers write can be typed.
+  for (QStringView row : {u"1234567890", u"QWERTYUIOP", u"ASDFGHJKLÑ", u"ZXCVBNM'-", u"ÁÉÍÓÚÜ"}) {
     auto* row_layout = new QHBoxLayout;
+    row_layout->addStretch(1);
     for (QChar character : row) {
       QPushButton* key = new_key(QString(character));
-      key->setFixedSize(40, 40);
+      key->setObjectName(QStringLiteral("KeyboardKey"));
+      key->setFixedSize(kKeySize, kKeySize);
       connect(key, &QPushButton::clicked, this, &CheckInKiosk::virtual_keyboard_pressed);
       row_layout->addWidget(key);
     }
+    row_layout->addStretch(1);
     keyboard->addLayout(row_layout);
   }
   auto* last_row = new QHBoxLayout;
   for (const char* word : {"Space", "Backspace"}) {
     QPushButton* key = new_key(translate(QString::fromUtf8(word)));
+    key->setObjectName(QStringLiteral("KeyboardKey"));
+    key->setFixedHeight(kKeySize);
     connect(key, &QPushButton::clicked, this, &CheckInKiosk::virtual_keyboard_pressed);
     last_row->addWidget(key);
   }
@@ -62,8 +74,14 @@ void CheckInKiosk::virtual_keyboard_pressed() {
   } else {
     const QString inserted = label == translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;
     text.insert(cursor, inserted);
-    target->setText(text);
-    target->setCursorPosition(cursor + static_cast<int>(inserted.size()));
+    // A full field takes nothing more, as it does from a real keyboard; the counter beside it
+    // says why.
+    if (field_accepts(target, text)) {
+      target->setText(text);
+      target->setCursorPosition(cursor + static_cast<int>(inserted.size()));
+    } else {
+      QApplication::beep();
+    }
   }
   target->setFocus();
 }

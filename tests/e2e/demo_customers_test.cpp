@@ -35,7 +35,7 @@ class DemoCustomers : public ::testing::Test {
   // Confirms, records the success message, and gives the confirmation dialog's text.
   void confirm_and_check_in(QString* shown, QString* success) {
     answerer.expect("Confirm Customer Information", [shown](QWidget* window) {
-      *shown = window->findChild<QLabel*>()->text().simplified();
+      *shown = window->findChild<QLabel*>("PatientDetails")->text().simplified();
       ModalAnswerer::click_button("Yes")(window);
     });
     answerer.expect("Success", record_text_and_accept(success));

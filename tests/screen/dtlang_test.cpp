@@ -68,6 +68,8 @@ const QStringList kKeys = {
     "Customer checked in",
     "dobMonth",
     "Printer connection failed. Falling back to virtual printer.",
+    "Is this you?",
+    "Close",
 };
 
 QString source_root() {

@@ -456,8 +456,8 @@ TEST_F(HomePage, InactivityResetEmptiesTheInputRepeatedly) {
   }
 }
 
-// A press on a label reaches the screen and puts the focus into the main input; a press on a
-// push button keeps the focus on the button.
+// A press on a label reaches the screen and puts the focus into the main input; so does Clear,
+// which hands it back once it has emptied the input.
 TEST_F(HomePage, ClickOnALabelFocusesTheMainInput) {
   for (const char* name : {"title_label", "LanguagesLabel", "FooterLabel"}) {
     SCOPED_TRACE(name);
@@ -468,7 +468,7 @@ TEST_F(HomePage, ClickOnALabelFocusesTheMainInput) {
     EXPECT_EQ(QApplication::focusWidget(), screen->main_input);
   }
   QTest::mouseClick(screen->clear_button, Qt::LeftButton);
-  EXPECT_EQ(QApplication::focusWidget(), screen->clear_button);
+  EXPECT_EQ(QApplication::focusWidget(), screen->main_input);
 }
 
 // The page's widgets, in the order, sizes and fonts the kiosk is designed with.
@@ -498,8 +498,8 @@ TEST_F(HomePage, HomePageIsLaidOutAsDesigned) {
   const auto language_buttons = screen->findChildren<QPushButton*>(QStringLiteral("LanguageButton"));
   ASSERT_EQ(language_buttons.size(), 4);
   for (auto* button : language_buttons) {
-    EXPECT_EQ(button->size(), QSize(70, 30));
-    EXPECT_EQ(button->font().pointSize(), 10);
+    EXPECT_EQ(button->size(), QSize(116, 48));  // above the 44 x 44 px of a fingertip
+    EXPECT_EQ(button->font().pointSize(), 12);
   }
   EXPECT_EQ(screen->default_input_style, "QLineEdit { background-color: white; }");
   const QLabel* logo = nullptr;

@@ -313,8 +313,8 @@ TEST_F(IdentificationDialogs, NewCustomerQuestionLeadsToRegistrationOrAddress) {
       QPushButton* yes = find_button(box, "Yes");
       QPushButton* no = find_button(box, "No");
       ASSERT_TRUE(yes && no);
-      EXPECT_EQ(yes->size(), QSize(100, 40));
-      EXPECT_EQ(no->size(), QSize(100, 40));
+      EXPECT_EQ(yes->size(), QSize(140, 56));  // above the 44 x 44 px of a fingertip
+      EXPECT_EQ(no->size(), QSize(140, 56));
       EXPECT_EQ(box->defaultButton(), no);
       EXPECT_EQ(box->layout()->spacing(), 20);
       c.answer(window);
@@ -331,8 +331,9 @@ TEST_F(IdentificationDialogs, NewCustomerQuestionLeadsToRegistrationOrAddress) {
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
 }
 
-// The confirmation dialog: fixed size, the label's exact text, the button style, Yes by default
-// with the focus; No reports the cancellation and logs it.
+// The confirmation dialog: at least its designed size, its title inside it, the label's exact
+// text, the question, the button style, Yes by default with the focus; No reports the
+// cancellation and logs it.
 TEST_F(IdentificationDialogs, ConfirmationDialogShowsTheCustomerAndReportsNo) {
   const Patient patient({{"PATIENTNO", std::int64_t{1001}},
                          {"FNAME", QStringLiteral("JANE")},
@@ -340,10 +341,16 @@ TEST_F(IdentificationDialogs, ConfirmationDialogShowsTheCustomerAndReportsNo) {
                          {"DOB", DbDateTime{1990, 1, 2, 0, 0, 0, 0}}});
   QString message;
   answerer.expect("Confirm Customer Information", [&](QWidget* window) {
-    EXPECT_EQ(window->size(), QSize(400, 300));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_GE(window->width(), 400);
+    EXPECT_GE(window->height(), 300);
     EXPECT_EQ(window->pos(), below_input_group(screen.kiosk()));
-    auto* label = window->findChild<QLabel*>();
+    auto* heading = window->findChild<QLabel*>("DialogHeading");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), "Confirm Customer Information");
+    auto* question = window->findChild<QLabel*>("DialogInstruction");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Is this you?");
+    auto* label = window->findChild<QLabel*>("PatientDetails");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "\n        Name: JANE DOE\n        Date of Birth: 01/02/1990\n        ");
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
@@ -377,7 +384,8 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
 
   QString label;
   answerer.expect("Confirme sus datos", [&](QWidget* window) {
-    label = window->findChild<QLabel*>()->text();
+    label = window->findChild<QLabel*>("PatientDetails")->text();
+    EXPECT_EQ(window->findChild<QLabel*>("DialogInstruction")->text(), "¿Es usted?");
     EXPECT_NE(find_button(window, "Sí"), nullptr);
     ModalAnswerer::click_button("No")(window);
   });

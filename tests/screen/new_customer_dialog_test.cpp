@@ -62,9 +62,10 @@ TEST_F(NewCustomerDialog, HasThreeFieldsAndTheKeyboard) {
 
     QString letters;
     for (QPushButton* key : window->findChildren<QPushButton*>()) {
-      if (key->size() == QSize(40, 40)) letters += key->text();
+      if (key->size() == QSize(52, 52)) letters += key->text();
     }
-    EXPECT_EQ(letters, "1234567890QWERTYUIOPASDFGHJKLZXCVBNM");  // capitals only, row by row
+    // Capitals only, row by row, with what Spanish and hyphenated names need.
+    EXPECT_EQ(letters, QString::fromUtf8("1234567890QWERTYUIOPASDFGHJKLÑZXCVBNM'-ÁÉÍÓÚÜ"));
     EXPECT_NE(find_button(window, "Space"), nullptr);
     EXPECT_NE(find_button(window, "Backspace"), nullptr);
     QPushButton* ok = find_button(window, "OK");

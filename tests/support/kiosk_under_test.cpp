@@ -54,7 +54,8 @@ QString test_translations_json() {
       "Please enter a valid 10-digit phone number.", "Confirm Customer Information", "Name", "Date of Birth",
       "Check-in cancelled. Please try again or contact staff.", "Success", "New customer checked in: {0} {1}",
       "Customer checked in: {0} {1}", "Error during check-in", "An unexpected error occurred. Please try again.",
-      "Customer checked in", "dobMonth", "Printer connection failed. Falling back to virtual printer."};
+      "Customer checked in", "dobMonth", "Printer connection failed. Falling back to virtual printer.",
+      "Is this you?", "Close"};
   nlohmann::ordered_json english = nlohmann::ordered_json::object();
   for (const char* key : keys) english[key] = key;
   const nlohmann::ordered_json spanish = {
@@ -80,6 +81,8 @@ QString test_translations_json() {
       {"Name", "Nombre"},
       {"Date of Birth", "Fecha de nacimiento"},
       {"Invalid birth year. Please enter a 4-digit year.", "Año no válido."},
+      {"Is this you?", "¿Es usted?"},
+      {"Close", "Cerrar"},
   };
   const nlohmann::ordered_json table = {{"en", english}, {"es", spanish}};
   return QString::fromStdString(table.dump());

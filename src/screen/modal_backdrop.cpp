@@ -1,0 +1,39 @@
+#include "screen/modal_backdrop.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QPainter>
+
+namespace kiosk {
+namespace {
+
+// The page's ink at a little over half strength: the page stays recognisable behind the box,
+// and the box, white with its strong frame, is clearly the one thing to touch.
+const QColor kDim(16, 42, 51, 150);
+
+}  // namespace
+
+ModalBackdrop::ModalBackdrop(QWidget* window) : QWidget(window) {
+  setObjectName(QStringLiteral("ModalBackdrop"));
+  if (window == nullptr) return;
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+  raise();
+  show();
+}
+
+ModalBackdrop::~ModalBackdrop() = default;
+
+void ModalBackdrop::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kDim);
+}
+
+bool ModalBackdrop::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kiosk

@@ -1,0 +1,81 @@
+#include "screen/readable_text.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace kiosk {
+namespace {
+
+constexpr QChar kZeroWidthSpace(0x200B);
+
+bool is_break_opportunity(QChar c) {
+  // Blanks, and the ideographs and kana of Chinese and Japanese text, where a line may break
+  // between any two characters.
+  if (c.isSpace() || c == kZeroWidthSpace || c == u'-' || c == u'/') return true;
+  const QChar::Script script = c.script();
+  return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana ||
+         script == QChar::Script_Hangul;
+}
+
+}  // namespace
+
+QString with_break_opportunities(const QString& text, const QFontMetrics& metrics, int width) {
+  QString result;
+  result.reserve(text.size());
+  QString run;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (is_break_opportunity(c)) {
+      result += run;
+      result += c;
+      run.clear();
+      continue;
+    }
+    run += c;
+    // Never between the two halves of a surrogate pair.
+    const bool pair_follows = c.isHighSurrogate() && i + 1 < text.size();
+    if (!pair_follows && run.size() > 1 && metrics.horizontalAdvance(run) > width) {
+      run.chop(c.isLowSurrogate() ? 2 : 1);
+      result += run;
+      result += kZeroWidthSpace;
+      run = text.mid(c.isLowSurrogate() ? i - 1 : i, c.isLowSurrogate() ? 2 : 1);
+    }
+  }
+  result += run;
+  return result;
+}
+
+void fit_wrapped_text(QLabel* label, int max_width) {
+  if (label == nullptr) return;
+  label->ensurePolished();  // the style sheet's font and padding decide the size
+  const QMargins margins = label->contentsMargins();
+  const int frame = 2 * label->frameWidth() + margins.left() + margins.right();
+  const int text_room = std::max(1, max_width - frame);
+  const QString broken = with_break_opportunities(label->text(), label->fontMetrics(), text_room);
+  if (broken != label->text()) label->setText(broken);
+  label->setWordWrap(false);
+  const int natural = label->sizeHint().width();
+  label->setWordWrap(true);
+  const int width = std::min(natural, max_width);
+  label->setFixedSize(width, label->heightForWidth(width));
+}
+
+void make_box_readable(QMessageBox& box) {
+  // A box without buttons gets its standard OK only when it is shown; added now, it counts in the
+  // size by which the box is placed on the screen.
+  if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok);
+  box.ensurePolished();
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (label == nullptr) return;
+  // The box's own sizing measures its text on one line and wraps it only past a limit of its
+  // choosing; a label of fixed, fitting size leaves it nothing to cut.
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  label->setMinimumWidth(0);
+  fit_wrapped_text(label);
+}
+
+}  // namespace kiosk
