@@ -1,0 +1,292 @@
+// What a customer sees on the displays kiosks come with: the page and every box and dialog inside
+// the screen, every text whole, every button and key large enough for a fingertip, and a scan that
+// reaches the kiosk after every tap and every dialog. ctest runs this file once per display
+// (KIOSK_TEST_SCREEN), and the test main picks the program's own display scale for it.
+#include "checkin/patient.h"
+#include "screen/checkin_kiosk.h"
+#include "support/kiosk_under_test.h"
+#include "support/modal_answerer.h"
+#include "support/receipt_font.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kiosk {
+namespace {
+
+using testing::FlowWatchdog;
+using testing::ModalAnswerer;
+
+constexpr int kMinimumTarget = 44;  // px, for a fingertip
+const char* const kLanguages[] = {"en", "sch", "tch", "es"};
+
+QString source_file(const QString& relative) {
+  return QDir(qEnvironmentVariable("KIOSK_SOURCE_DIR")).filePath(relative);
+}
+
+QString read_text(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << path.toStdString();
+  return QString::fromUtf8(file.readAll());
+}
+
+std::string describe(const QWidget* widget) {
+  QString text;
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) text = label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
+  return QStringLiteral("%1 '%2' \"%3\"")
+      .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text.left(60))
+      .toStdString();
+}
+
+// Every visible widget of `window`, the window included, lies inside the screen's available area.
+void expect_inside_screen(QWidget* window) {
+  const QRect screen = window->screen()->availableGeometry();
+  // The client area: a kiosk shows its windows without frames.
+  EXPECT_TRUE(screen.contains(window->geometry()))
+      << describe(window) << " at " << window->x() << "," << window->y() << " " << window->width() << "x"
+      << window->height() << " in " << screen.x() << "," << screen.y() << " " << screen.width() << "x" << screen.height();
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    const QRect placed(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    EXPECT_TRUE(screen.contains(placed)) << describe(widget) << " at " << placed.x() << "," << placed.y() << " "
+                                          << placed.width() << "x" << placed.height();
+  }
+}
+
+// Every visible button of `window` is a fingertip target, and shows its whole label.
+void expect_large_whole_buttons(QWidget* window) {
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisible()) continue;
+    EXPECT_GE(button->width(), kMinimumTarget) << describe(button);
+    EXPECT_GE(button->height(), kMinimumTarget) << describe(button);
+    const int text_width = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&'));
+    EXPECT_LE(text_width, button->width()) << describe(button);
+  }
+}
+
+// Every visible label of `window` shows its whole text: what it needs fits in what it has.
+void expect_whole_labels(QWidget* window) {
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    if (label->wordWrap()) {
+      EXPECT_LE(label->minimumSizeHint().width(), label->width()) << describe(label);
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << describe(label);
+    } else {
+      EXPECT_LE(label->sizeHint().width(), label->width()) << describe(label);
+      EXPECT_LE(label->sizeHint().height(), label->height()) << describe(label);
+    }
+  }
+}
+
+void expect_readable(QWidget* window) {
+  SCOPED_TRACE(window->windowTitle().toStdString());
+  expect_inside_screen(window);
+  expect_large_whole_buttons(window);
+  expect_whole_labels(window);
+}
+
+// Runs `inspect` on the window, then closes it the way `close` does.
+ModalAnswerer::Action check_then(ModalAnswerer::Action close) {
+  return [close](QWidget* window) {
+    expect_readable(window);
+    close(window);
+  };
+}
+
+// The kiosk screen in its enclosure, centred in a window over the screen's whole available area,
+// as the main window lays them out; the deployment's own style sheet, translations and logo.
+class KioskDisplay : public ::testing::Test {
+ protected:
+  KioskDisplay() {
+    const QString style = read_text(source_file(QStringLiteral("resources/style.qss")));
+    window_.setStyleSheet(style);
+    auto* enclosure = new QWidget(&window_);
+    enclosure->setObjectName(QStringLiteral("EnclosureWidget"));
+    enclosure->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 180);"));
+    enclosure->setFixedSize(1350, 900);
+    auto* screen = new CheckInKiosk(config_, style, nullptr, nullptr, QStringLiteral("1.0"),
+                                    source_file(QStringLiteral("resources/DTLang.json")), QString(),
+                                    source_file(QStringLiteral("resources/img/logo.png")), testing::receipt_font_path());
+    screen->setFixedSize(1300, 800);
+    (new QVBoxLayout(enclosure))->addWidget(screen);
+    kiosk = screen;
+    // Frameless, as a kiosk's main window is shown.
+    window_.setWindowFlag(Qt::FramelessWindowHint);
+    window_.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window_.show();
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    enclosure->move((window_.width() - enclosure->width()) / 2, (window_.height() - enclosure->height()) / 2);
+    settle();
+  }
+
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  }
+
+  void use_language(const char* code) {
+    kiosk->change_language(QString::fromLatin1(code));
+    settle();
+  }
+
+  // Types `text` into whatever has the focus, then Enter, as a scanner does.
+  static void scanner_types(const QString& text) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+
+  nlohmann::ordered_json config_ = testing::kiosk_test_config();
+  QWidget window_;
+  QPointer<CheckInKiosk> kiosk;
+  ModalAnswerer answerer;
+  FlowWatchdog watchdog{120000};
+};
+
+TEST_F(KioskDisplay, HomePageFitsTheScreenInEveryLanguage) {
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    expect_readable(&window_);
+  }
+}
+
+// Every text of the translation file, shown in the kiosk's box, is there whole, with long values
+// in its placeholders.
+TEST_F(KioskDisplay, EveryMessageOfTheTranslationFileIsShownWhole) {
+  const QJsonObject table =
+      QJsonDocument::fromJson(read_text(source_file(QStringLiteral("resources/DTLang.json"))).toUtf8()).object();
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    const QJsonObject texts = table.value(QString::fromLatin1(language)).toObject();
+    ASSERT_FALSE(texts.isEmpty());
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+      const QString message = fill_placeholders(
+          it.value().toString(), {QStringLiteral("Harbour Street Pharmacy and Wellness Centre"), QStringLiteral("27"),
+                                  QStringLiteral("MARÍA JOSÉ"), QStringLiteral("GARCÍA-LÓPEZ DE LA TORRE")});
+      SCOPED_TRACE(message.toStdString());
+      QString shown;
+      answerer.expect(kiosk->translate(QStringLiteral("Error")), check_then([&shown](QWidget* window) {
+                        shown = qobject_cast<QMessageBox*>(window)->text();
+                        ModalAnswerer::accept()(window);
+                      }));
+      kiosk->show_error_message(message);
+      EXPECT_EQ(shown, message);
+    }
+  }
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
+}
+
+// The identification dialogs, the registration and the on-screen receipt, in every language,
+// with names longer than any column holds and in other scripts.
+TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
+  const QString long_name = QString(100, u'W');
+  const Patient patients[] = {
+      Patient({{"FNAME", QStringLiteral("LINH")},
+               {"LNAME", QStringLiteral("NGUYEN-HOANG TRAN PHAM VO DANG LE HUYNH BUI DO HO NGO DUONG LY")},
+               {"DOB", QStringLiteral("01/02/1990")}}),
+      Patient({{"FNAME", long_name}, {"LNAME", long_name}, {"DOB", QStringLiteral("01/02/1990")}}),
+      Patient({{"FNAME", QStringLiteral("欧阳")}, {"LNAME", QString(60, QChar(0x6167))}, {"DOB", QStringLiteral("01/02/1990")}}),
+  };
+  QImage barcode(300, 120, QImage::Format_RGB888);
+  barcode.fill(Qt::black);
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    const auto title = [this](const char* key) { return kiosk->translate(QString::fromLatin1(key)); };
+
+    answerer.expect(title("Enter Birth Year"), check_then(ModalAnswerer::reject()));
+    kiosk->process_pickup_code(QStringLiteral("PU1"));
+    answerer.expect(title("Enter Phone Number"), check_then(ModalAnswerer::reject()));
+    kiosk->get_phone_number(QStringLiteral("01/02/1990"));
+    answerer.expect(title("Enter Address Number"), check_then(ModalAnswerer::reject()));
+    kiosk->get_address_number(QStringLiteral("01/02/1990"), std::nullopt);
+    answerer.expect(title("New Customer?"), check_then(ModalAnswerer::click_button(title("Yes"))));
+    answerer.expect(title("New Customer Information"), check_then(ModalAnswerer::reject()));
+    answerer.expect(title("Error"), check_then(ModalAnswerer::accept()));
+    kiosk->ask_if_new_patient(QStringLiteral("01/02/1990"));
+    answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(QStringLiteral("&No"))));
+    kiosk->process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
+    for (const Patient& patient : patients) {
+      answerer.expect(title("Confirm Customer Information"), check_then(ModalAnswerer::click_button(title("No"))));
+      answerer.expect(title("Error"), ModalAnswerer::accept());
+      kiosk->confirm_patient_info(patient);
+    }
+    answerer.expect(QStringLiteral("Virtual Printer Output"), check_then(ModalAnswerer::click_button(title("Close"))));
+    kiosk->show_virtual_receipt(QStringLiteral("Brindlow Drugs\nMain Street Test\nReason: kiosk checkin\n\n"
+                                               "Check-in Number: 12\n[Barcode Image would be printed here]"),
+                                barcode);
+    EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
+  }
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+}
+
+// A scan typed after Submit, after Clear and after a cancelled dialog reaches process_input as
+// typed: the main input has the focus again, and what was left in it is selected and replaced.
+TEST_F(KioskDisplay, ScansReachTheKioskAfterEveryTapAndDialog) {
+  QStringList routed;
+  kiosk->routes.scanned_barcode = [&routed](const QString& store, const QString& patient) {
+    routed << store + u'-' + patient;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"after Submit",
+       [this] {
+         kiosk->main_input->setText(QStringLiteral("5-55"));
+         QTest::mouseClick(kiosk->submit_button, Qt::LeftButton);
+       }},
+      {"after Clear",
+       [this] {
+         kiosk->main_input->setText(QStringLiteral("12"));
+         QTest::mouseClick(kiosk->clear_button, Qt::LeftButton);
+       }},
+      {"after a cancelled dialog",
+       [this] {
+         answerer.expect(kiosk->translate(QStringLiteral("Enter Birth Year")), ModalAnswerer::reject());
+         scanner_types(QStringLiteral("PU1"));  // a pickup code: the birth-year dialog, cancelled
+         EXPECT_EQ(kiosk->main_input->text(), QStringLiteral("PU1"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    routed.clear();
+    kiosk->main_input->clear();
+    c.before();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), kiosk->main_input.data());
+    routed.clear();
+    scanner_types(QStringLiteral("102-1001"));
+    EXPECT_EQ(routed, QStringList{QStringLiteral("102-1001")});
+  }
+  EXPECT_TRUE(answerer.all_used());
+}
+
+}  // namespace
+}  // namespace kiosk
