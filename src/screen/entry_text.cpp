@@ -6,7 +6,7 @@ namespace kiosk {
 
 bool is_ascii_digits(QStringView text, qsizetype length) {
   if (text.size() != length) return false;
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  return std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
 
 qsizetype remove_character_before(QString& text, qsizetype position) {

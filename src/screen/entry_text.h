@@ -7,9 +7,12 @@
 
 namespace kiosk {
 
-// True when `text` is exactly `length` characters and each is an ASCII digit '0' to '9'. The
-// databases compare digit text, so other scripts' digits are refused rather than sent, where
-// they could never match.
+// True for the ASCII digits '0' to '9' only. The databases compare digit text, so other
+// scripts' digits never count as digits here.
+constexpr bool is_ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// True when `text` is exactly `length` characters and each is an ASCII digit: a date or digits
+// typed in another script are refused rather than sent, where they could never match.
 bool is_ascii_digits(QStringView text, qsizetype length);
 
 // Removes the one character that ends at `position` in `text` and gives the position where it

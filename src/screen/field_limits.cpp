@@ -1,5 +1,7 @@
 #include "screen/field_limits.h"
 
+#include "screen/entry_text.h"
+
 #include <QLineEdit>
 #include <QStyle>
 #include <QValidator>
@@ -12,7 +14,7 @@ constexpr const char* kDigitsOnlyProperty = "kiosk_counts_digits";
 int digit_count(const QString& text) {
   int digits = 0;
   for (QChar c : text) {
-    if (c >= u'0' && c <= u'9') ++digits;
+    if (is_ascii_digit(c)) ++digits;
   }
   return digits;
 }
@@ -25,7 +27,7 @@ class PhoneTextValidator : public QValidator {
     if (input.size() > kPhoneTextLimit) return Invalid;
     QString digits;
     for (QChar c : input) {
-      if (c >= u'0' && c <= u'9') {
+      if (is_ascii_digit(c)) {
         digits += c;
       } else if (!QStringView(u" ()-.+").contains(c)) {
         return Invalid;
