@@ -76,6 +76,7 @@ DeploymentSettings read_deployment_settings() {
       positive_number(setting("KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", QStringLiteral("update_download_timeout_s"), file),
                       std::numeric_limits<int>::max() / 1000, kDefaultUpdateDownloadTimeoutS,
                       QStringLiteral("update_download_timeout_s"), settings.unusable));
+  settings.staff_pin_hash = setting("KIOSK_STAFF_PIN_HASH", QStringLiteral("staff_pin_hash"), file);
   return settings;
 }
 

@@ -16,9 +16,10 @@ constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
 #else
 constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 #endif
-constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY", "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD"};
+constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY", "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD",
+                                      "KIOSK_STAFF_PIN_HASH"};
 
-// A data directory of its own and none of the three variables set, whatever the caller's
+// A data directory of its own and none of the variables set, whatever the caller's
 // environment holds; everything restored afterwards.
 class DeploymentSettingsTest : public ::testing::Test {
  protected:
@@ -33,7 +34,7 @@ class DeploymentSettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     qputenv(kDataHomeVariable, saved_data_home_);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < saved_.size(); ++i) {
       if (saved_[i].isEmpty()) {
         qunsetenv(kVariables[i]);
       } else {
@@ -59,6 +60,7 @@ TEST_F(DeploymentSettingsTest, NothingSetLeavesEveryValueEmpty) {
   EXPECT_TRUE(settings.encryption_key.empty());
   EXPECT_TRUE(settings.update_server_url.isEmpty());
   EXPECT_TRUE(settings.update_password.isEmpty());
+  EXPECT_TRUE(settings.staff_pin_hash.isEmpty());
 }
 
 TEST_F(DeploymentSettingsTest, ReadsTheDeploymentSectionLiterally) {
@@ -68,21 +70,26 @@ TEST_F(DeploymentSettingsTest, ReadsTheDeploymentSectionLiterally) {
             "[deployment]\r\n"
             "Encryption_Key = a-key=\r\n"
             "update_server_url: http://127.0.0.1:8080/\r\n"
-            "update_password = p,a\\ss\"word; not a comment\r\n");
+            "update_password = p,a\\ss\"word; not a comment\r\n"
+            "staff_pin_hash = pbkdf2-sha256$1000$00$11\r\n");
   const DeploymentSettings settings = read_deployment_settings();
   EXPECT_EQ(settings.encryption_key, "a-key=");
   EXPECT_EQ(settings.update_server_url, "http://127.0.0.1:8080/");
   EXPECT_EQ(settings.update_password, "p,a\\ss\"word; not a comment");
+  EXPECT_EQ(settings.staff_pin_hash, "pbkdf2-sha256$1000$00$11");  // dollars taken literally
 }
 
 TEST_F(DeploymentSettingsTest, EachEnvironmentVariableWinsOverTheFile) {
-  write_ini("[deployment]\nencryption_key = file-key\nupdate_server_url = http://file/\nupdate_password = file-pw\n");
+  write_ini("[deployment]\nencryption_key = file-key\nupdate_server_url = http://file/\nupdate_password = file-pw\n"
+            "staff_pin_hash = file-hash\n");
   qputenv("KIOSK_ENCRYPTION_KEY", "env-key");
+  qputenv("KIOSK_STAFF_PIN_HASH", "env-hash");
   qputenv("KIOSK_UPDATE_PASSWORD", "env-pw");
   const DeploymentSettings settings = read_deployment_settings();
   EXPECT_EQ(settings.encryption_key, "env-key");
   EXPECT_EQ(settings.update_server_url, "http://file/");  // not in the environment: the file's
   EXPECT_EQ(settings.update_password, "env-pw");
+  EXPECT_EQ(settings.staff_pin_hash, "env-hash");
 }
 
 TEST(ListText, QuotesEachItemAndDoublesBackslashes) {

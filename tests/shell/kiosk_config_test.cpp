@@ -1,5 +1,6 @@
 #include "shell/config.h"
 #include "shell/fernet.h"
+#include "shell/staff_pin.h"
 #include "shell/update_check.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
@@ -314,11 +315,41 @@ TEST_F(KioskConfigTest, ExitStatusesOfErrorsAndBadUsage) {
   EXPECT_TRUE(sealed_missing.err.startsWith("kiosk-config seal: ")) << sealed_missing.err.toStdString();
 }
 
+// The PIN comes from standard input; the hash printed is one the kiosk accepts for that PIN only.
+TEST_F(KioskConfigTest, PinHashPrintsASaltedHashTheKioskAccepts) {
+  const Outcome first = run({"pin-hash"}, "482916\n");
+  const Outcome second = run({"pin-hash"}, "482916");
+  ASSERT_EQ(first.status, 0) << first.err.toStdString();
+  ASSERT_EQ(second.status, 0) << second.err.toStdString();
+  const std::optional<staff_pin::PinHash> hash = staff_pin::parse_hash(QString::fromUtf8(first.out.trimmed()));
+  ASSERT_TRUE(hash.has_value()) << first.out.toStdString();
+  EXPECT_EQ(hash->iterations, staff_pin::kDefaultIterations);
+  EXPECT_TRUE(staff_pin::matches(*hash, QStringLiteral("482916")));
+  EXPECT_FALSE(staff_pin::matches(*hash, QStringLiteral("482917")));
+  EXPECT_NE(first.out, second.out);  // a fresh salt each time
+  EXPECT_FALSE(first.out.contains("482916"));
+
+  struct Case {
+    const char* label;
+    QByteArray input;
+  };
+  const Case refused[] = {{"empty", ""}, {"three digits", "123\n"}, {"a letter", "12a4\n"}, {"blank inside", "12 34\n"},
+                          {"thirteen digits", "1234567890123\n"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.label);
+    const Outcome result = run({"pin-hash"}, c.input);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_TRUE(result.err.startsWith("kiosk-config pin-hash: ")) << result.err.toStdString();
+  }
+  EXPECT_EQ(run({"pin-hash", "482916"}).status, 2);  // never on the command line
+}
+
 TEST_F(KioskConfigTest, HelpForTheCommandAndEveryVerb) {
   const Outcome overview = run({"--help"});
   EXPECT_EQ(overview.status, 0);
-  for (const char* verb :
-       {"genkey", "encrypt", "decrypt", "seal", "check", "test-print", "signing-keygen", "sign", "verify"}) {
+  for (const char* verb : {"genkey", "encrypt", "decrypt", "seal", "check", "test-print", "signing-keygen", "sign",
+                           "verify", "pin-hash"}) {
     SCOPED_TRACE(verb);
     EXPECT_TRUE(overview.out.contains(verb));
     const Outcome help = run({verb, "--help"});

@@ -56,6 +56,13 @@ const Verb kVerbs[] = {
      "status_check or width_dots the receipt cannot use. Without FILE, the file the kiosk would\n"
      "read is checked (nothing is copied). --connect then also opens both start-up database connections. Exits 1 on any\n"
      "problem. Decrypted values are never printed.\n"},
+    {"pin-hash", kiosk::config_tool::verb_pin_hash, true, false,
+     "print the salted hash of a staff PIN read from standard input",
+     "usage: kiosk-config pin-hash < pin\n\n"
+     "Reads the staff PIN (4 to 12 digits) from standard input and prints its salted hash\n"
+     "(PBKDF2-HMAC-SHA256). Put the hash, never the PIN, into KIOSK_STAFF_PIN_HASH or into\n"
+     "staff_pin_hash in the [deployment] section of deployment.ini; staff then leave the kiosk\n"
+     "with Ctrl+Shift+F12 and that PIN.\n"},
     {"test-print", kiosk::config_tool::verb_test_print, false, false,
      "send a sample receipt to a printer",
      "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]\n\n"

@@ -22,6 +22,7 @@ int verb_test_print(const Arguments& args);
 int verb_signing_keygen(const Arguments& args);
 int verb_sign(const Arguments& args);
 int verb_verify(const Arguments& args);
+int verb_pin_hash(const Arguments& args);
 
 // check --connect: makes both start-up connections of the kiosk (closing them again) and prints
 // each outcome; the reasons of a failure are the kiosk's own log lines. Never prints a password.
