@@ -3,8 +3,11 @@
 #include "checkin/checkin_processor.h"
 #include "screen/guarded_action.h"
 #include "screen/modal_backdrop.h"
+#include "screen/modal_windows.h"
 #include "screen/readable_text.h"
+#include "screen/staff_exit.h"
 #include "screen/virtual_printer_window.h"
+#include "screen/walk_away_guard.h"
 #include "shell/log.h"
 
 #include <QApplication>
@@ -19,7 +22,6 @@
 namespace kiosk {
 namespace {
 
-constexpr int kInactivityIntervalMs = 300000;
 constexpr int kMarginPx = 20;
 constexpr int kBelowInputGroupPx = 10;
 
@@ -71,6 +73,7 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   load_translations();
 
   current_language = settings.default_language;
+  default_language_ = settings.default_language;
   store_name = settings.store_name;
   default_input_style = QStringLiteral("QLineEdit { background-color: white; }");
 
@@ -84,9 +87,11 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
 
   installEventFilter(this);
 
-  inactivity_timer = new QTimer(this);
-  connect(inactivity_timer, &QTimer::timeout, this, &CheckInKiosk::reset_to_home_page);
-  inactivity_timer->start(kInactivityIntervalMs);
+  modal_windows = new ModalWindows(this);
+  walk_away = new WalkAwayGuard(this, *modal_windows, [this](const QString& key) { return translate(key); });
+  connect(walk_away, &WalkAwayGuard::home_page_idle, this, &CheckInKiosk::reset_to_home_page);
+  connect(walk_away, &WalkAwayGuard::walked_away, this, &CheckInKiosk::reset_to_home_page);
+  staff_exit = new StaffExit(*this);
 
   dialpad_api_key = settings.dialpad_api_key;
   dialpad_from_number = settings.dialpad_from_number;
@@ -148,12 +153,14 @@ void CheckInKiosk::show_virtual_receipt(const QString& content, const std::optio
   run_modal(window);
 }
 
-int CheckInKiosk::run_modal(QDialog& dialog) {
+int CheckInKiosk::run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) {
+  // While the walk-away reset unwinds an action, nothing more is shown, not even the backdrop.
+  if (modal_windows->unwinding()) return QDialog::Rejected;
   const ModalBackdrop backdrop(window());
   // Once it is shown its frame and final size are known: a window manager's frame, or a box
   // that sized itself on showing, must not push its buttons off the screen.
   QTimer::singleShot(0, &dialog, [&dialog] { keep_on_screen(dialog); });
-  const int result = dialog.exec();
+  const int result = modal_windows->run(dialog, on_idle);
   // A box closing over another dialog hands the focus back to that dialog, not to the page.
   const QWidget* still_open = QApplication::activeModalWidget();
   if (still_open == nullptr || still_open == &dialog) return_focus_to_main_input();
@@ -237,13 +244,22 @@ void CheckInKiosk::focus_input() {
 }
 
 void CheckInKiosk::reset_to_home_page() {
+  if (current_language != default_language_) {
+    log::info(QStringLiteral("Inactivity: back to the default language ") + default_language_);
+    change_language(default_language_);  // a new, empty main input, and the pad typing into it
+  }
   if (!main_input) return;
   main_input->clear();
   main_input->setFocus();
+  if (current_focused_input != main_input) setup_numpad(main_input);
 }
 
+void CheckInKiosk::set_idle_durations(const IdleDurations& durations) { walk_away->set_durations(durations); }
+
 void CheckInKiosk::run_process_input() {
-  // Submit and Enter are the top of every customer action: nothing may escape into Qt.
+  // Submit and Enter are the top of every customer action: nothing may escape into Qt. Once a
+  // walk-away reset has closed its windows, the rest of the action opens none.
+  const ModalWindows::CustomerAction action(*modal_windows);
   run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
   // Submit keeps the focus after a tap; the scanner's next Enter must reach the main input.
   return_focus_to_main_input();

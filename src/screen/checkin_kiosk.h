@@ -3,6 +3,8 @@
 // translation table, the number-pad target and the one CheckInProcessor. Built once at start-up
 // and kept until the program ends. Every flow runs on the GUI thread as a chain of modal dialogs.
 
+#include "screen/idle_durations.h"
+#include "screen/modal_windows.h"
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
 
@@ -35,6 +37,8 @@ namespace kiosk {
 class CheckInProcessor;
 class OdbcConnection;
 class Patient;
+class StaffExit;
+class WalkAwayGuard;
 
 class CheckInKiosk : public QWidget {
   Q_OBJECT
@@ -75,15 +79,22 @@ class CheckInKiosk : public QWidget {
   // The text of `key` in the current language; the key itself (and a warning line) on a miss.
   // Texts with "{0}".."{3}" are filled afterwards with fill_placeholders (translations.h).
   QString translate(const QString& key) const;
-  // Runs `dialog` (a box or dialog of the screen) modally over a dimmed page and returns its
-  // result. Once it has closed, and no other modal window is still open, the main input takes
-  // the focus back (return_focus_to_main_input), so the next scan lands there.
-  int run_modal(QDialog& dialog);
+  // Runs `dialog` (a box or dialog of the screen) modally over a dimmed page, registered in
+  // modal_windows, and returns its result. Once it has closed, and no other modal window is still
+  // open, the main input takes the focus back (return_focus_to_main_input), so the next scan
+  // lands there. A window the walk-away reset closed returns QDialog::Rejected; while the reset
+  // unwinds an interrupted action, nothing is shown and it returns QDialog::Rejected at once.
+  int run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle = ModalWindows::OnIdle::ask_first);
   // Gives the main input the focus; text still in it is selected, so the next scan or keystroke
   // replaces it while the customer can still see it.
   void return_focus_to_main_input();
   void focus_input();
+  // The home page as a new customer finds it: the configured default language (the page is
+  // rebuilt when another one was chosen), an empty main input with the focus, and the number pad
+  // typing into it. Run after the home-page wait and after a walk-away reset.
   void reset_to_home_page();
+  // The waits of the walk-away safety (idle_durations.h); the screen starts with the defaults.
+  void set_idle_durations(const IdleDurations& durations);
 
   // --- Entry routing (home page) -----------------------------------------------------------
   void process_input();
@@ -140,8 +151,13 @@ class CheckInKiosk : public QWidget {
   QPointer<QGroupBox> numpad_group;
   QMap<QString, QPointer<QPushButton>> numpad_buttons;
   QPointer<QLineEdit> current_focused_input;
-  // Owned by the screen; repeating, 300000 ms. Tests may shorten its interval.
-  QTimer* inactivity_timer = nullptr;
+  // Every box and dialog of the kiosk runs through it: the flows', the processor's boxes and the
+  // on-screen receipt (all through the callables), the staff PIN dialog. Owned by the screen.
+  ModalWindows* modal_windows = nullptr;
+  // The idle clock, the "Are you still there?" notice and the walk-away reset. Owned.
+  WalkAwayGuard* walk_away = nullptr;
+  // The staff exit chord and its PIN dialog. Owned; disabled until given a PIN hash.
+  StaffExit* staff_exit = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
 
  protected:
@@ -156,6 +172,8 @@ class CheckInKiosk : public QWidget {
   void numpad_pressed();
   QFont get_font(int point_size, bool bold = false) const;
 
+  // The configured starting language, which every reset returns to.
+  QString default_language_;
   // Watches the current number-pad target's destruction; one connection at a time.
   QMetaObject::Connection target_watch_;
   // The main input and the pad's target as plain objects, for identity checks while a widget is

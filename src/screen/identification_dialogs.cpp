@@ -9,6 +9,7 @@
 #include "screen/entry_text.h"
 #include "screen/guarded_action.h"
 #include "screen/readable_text.h"
+#include "screen/modal_windows.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -180,6 +181,7 @@ void CheckInKiosk::ask_if_new_patient(const QString& dob) {
   box.setDefaultButton(no);
   if (QLayout* own_layout = box.layout()) own_layout->setSpacing(20);
   make_box_readable(box);
+  // A box closed by the walk-away reset has no clicked button.
   run_modal(box);
   if (box.clickedButton() == yes) {
     get_new_patient_info(dob);
@@ -266,6 +268,7 @@ void CheckInKiosk::confirm_patient_info(const Patient& patient) {
     if (main_input) main_input->clear();
     return;
   }
+  if (modal_windows->unwinding()) return;  // closed because the customer walked away: no one to tell
   const QString message = translate(QStringLiteral("Check-in cancelled. Please try again or contact staff."));
   log::info(QStringLiteral("Displaying error message: ") + message);
   show_error_message(message);

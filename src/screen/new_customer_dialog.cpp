@@ -7,6 +7,7 @@
 #include "checkin/patient.h"
 #include "screen/dialog_controls.h"
 #include "screen/field_limits.h"
+#include "screen/modal_windows.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -98,6 +99,7 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
   restore_numpad_target();
 
   if (result != QDialog::Accepted) {
+    if (modal_windows->unwinding()) return;  // closed because the customer walked away
     show_error_message(translate(QStringLiteral("New customer registration cancelled.")));
     return;
   }

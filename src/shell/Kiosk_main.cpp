@@ -5,6 +5,7 @@
 #include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/staff_exit.h"
 #include "shell/deployment_settings.h"
 #include "shell/display_scale.h"
 #include "shell/json_excerpt.h"
@@ -13,6 +14,7 @@
 #include "shell/resource_lookup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -87,6 +89,8 @@ class CentralWidget final : public QWidget {
 BackgroundWindow::BackgroundWindow() {
   setup_logging();
   setWindowTitle(QStringLiteral("Check-In Kiosk"));
+  // No title bar and no close button: a customer cannot end the kiosk with one touch.
+  setWindowFlag(Qt::FramelessWindowHint, true);
   startup_failed_ = !start_up();
 }
 
@@ -131,6 +135,7 @@ bool BackgroundWindow::load_configuration() {
     for (const QString& name : deployment.unusable) {
       log::warning(QStringLiteral("Deployment setting %1 is not a positive whole number; its default is used").arg(name));
     }
+    staff_pin_hash_ = deployment.staff_pin_hash;
     config = load_encrypted_config(deployment.encryption_key);
     current_version = get_version(config);
     return true;
@@ -270,6 +275,10 @@ bool BackgroundWindow::build_window() {
   main_content->setGraphicsEffect(shadow);  // takes ownership
 
   QTimer::singleShot(0, main_content.data(), &CheckInKiosk::focus_input);
+
+  main_content->staff_exit->set_pin_hash(staff_pin_hash_);
+  staff_pin_hash_.clear();
+  connect(main_content->staff_exit, &StaffExit::exit_confirmed, this, &BackgroundWindow::leave);
   return true;
 }
 
@@ -303,6 +312,21 @@ void BackgroundWindow::place_background_and_enclosure() {
 
 void BackgroundWindow::keyPressEvent(QKeyEvent* event) {
   if (main_content) KeyPressHandling::deliver(main_content, event);
+}
+
+void BackgroundWindow::closeEvent(QCloseEvent* event) {
+  if (!staff_leaving_) {
+    event->ignore();
+    log::info("Close request refused: only staff can close the kiosk");
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void BackgroundWindow::leave() {
+  staff_leaving_ = true;
+  close();
+  QCoreApplication::exit(0);
 }
 
 }  // namespace kiosk

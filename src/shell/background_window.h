@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QResizeEvent;
@@ -29,7 +30,7 @@ class BackgroundWindow : public QMainWindow {
  public:
   // Runs the start-up in its fixed order: log files, title, configuration, the five resource
   // files, style sheet, update check, database check, the widget tree, the printer line, and
-  // shows the window maximized. A fatal failure is logged and shown in a critical box; once the
+  // shows the window maximized, without a frame (no title bar, no close button). A fatal failure is logged and shown in a critical box; once the
   // box is dismissed the constructor returns with startup_failed() true, the later steps not
   // done and the window never shown. Never throws.
   BackgroundWindow();
@@ -81,6 +82,9 @@ class BackgroundWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   // Hands a key that no widget inside took to the kiosk screen's key-press handling.
   void keyPressEvent(QKeyEvent* event) override;
+  // Refuses every request to close (Alt+F4, the window manager's close, close()) until staff
+  // have confirmed the exit with their PIN.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   bool start_up();
@@ -92,8 +96,12 @@ class BackgroundWindow : public QMainWindow {
   // The background over the central widget's whole rectangle, the enclosure centred on it.
   void place_background_and_enclosure();
   void fail(const QString& log_line, const QString& title, const QString& text);
+  // The staff PIN was confirmed: closes the window and ends the event loop with status 0.
+  void leave();
 
   UpdateSettings update_settings_;
+  QString staff_pin_hash_;
+  bool staff_leaving_ = false;
   bool startup_failed_ = false;
 };
 

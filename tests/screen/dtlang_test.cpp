@@ -70,6 +70,14 @@ const QStringList kKeys = {
     "Printer connection failed. Falling back to virtual printer.",
     "Is this you?",
     "Close",
+    "Are you still there?",
+    "Seconds left before the screen resets: {0}",
+    "Continue",
+    "Staff PIN",
+    "Enter the staff PIN to close the kiosk.",
+    "Wrong PIN. Please try again.",
+    "Please enter the PIN using digits only.",
+    "Too many wrong PINs. Please wait a minute and try again.",
 };
 
 QString source_root() {

@@ -439,23 +439,6 @@ TEST_F(HomePage, BoxesOpenBelowTheInputGroupAndEmptyTheInput) {
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
 }
 
-// The timer runs from construction every 300000 ms; each timeout empties the main input and
-// focuses it, even while someone is typing. The interval is shortened here.
-TEST_F(HomePage, InactivityResetEmptiesTheInputRepeatedly) {
-  ASSERT_NE(screen->inactivity_timer, nullptr);
-  EXPECT_EQ(screen->inactivity_timer->interval(), 300000);
-  EXPECT_TRUE(screen->inactivity_timer->isActive());
-  EXPECT_FALSE(screen->inactivity_timer->isSingleShot());
-  screen->inactivity_timer->setInterval(20);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    screen->clear_button->setFocus();
-    screen->main_input->setText("0102199");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return screen->main_input->text().isEmpty(); }, 10000));
-    EXPECT_EQ(QApplication::focusWidget(), screen->main_input);
-  }
-}
-
 // A press on a label reaches the screen and puts the focus into the main input; so does Clear,
 // which hands it back once it has emptied the input.
 TEST_F(HomePage, ClickOnALabelFocusesTheMainInput) {

@@ -7,14 +7,19 @@
 #include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
 #include "shell/fernet.h"
+#include "screen/staff_pin_dialog.h"
 #include "shell/log_format.h"
+#include "shell/staff_pin.h"
 #include "support/http_test_server.h"
+#include "support/kiosk_under_test.h"
 #include "support/modal_answerer.h"
 #include "support/standin_server.h"
 #include "support/vnc_viewer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -343,6 +348,9 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
   EXPECT_FALSE(window->windowState().testFlag(Qt::WindowFullScreen));
+  // No title bar and no close button, and still the whole screen a maximized window gets.
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window->frameGeometry(), window->screen()->availableGeometry());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Check-In Kiosk"));
   EXPECT_EQ(window->styleSheet(), QStringLiteral("QWidget { color: #102A33; }\n"));
   EXPECT_EQ(window->menuWidget(), nullptr);
@@ -504,19 +512,104 @@ TEST(Startup, AKeyTheWindowGetsGoesToTheScreenAndNoFurther) {
   EXPECT_EQ(window.main_content->main_input->text(), QStringLiteral("12"));
 }
 
-TEST(Startup, ClosingTheWindowEndsTheEventLoopWithStatusZero) {
+// Every close request is refused: the window manager's (a close event), Alt+F4, close().
+TEST(Startup, TheWindowRefusesToBeClosed) {
   Deployment deployment;
   deployment.write_config();
   BackgroundWindow window;
   ASSERT_FALSE(window.startup_failed());
   window.show();  // as main does
-  QTimer::singleShot(0, &window, &QWidget::close);
-  QTimer watchdog;  // only so that a window that will not close cannot hang the run
+  int loop_result = -1;
+  QTimer::singleShot(0, &window, [&] {
+    QCloseEvent request;
+    QCoreApplication::sendEvent(&window, &request);
+    EXPECT_FALSE(request.isAccepted());
+    QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(window.close());
+    QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(7); });  // the test's own end
+  });
+  loop_result = QApplication::exec();
+
+  EXPECT_EQ(loop_result, 7);  // nothing ended the loop but the test
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(any_contains(deployment.logged(), QStringLiteral("Close request refused")));
+}
+
+// Staff leave with Ctrl+Shift+F12 and the PIN: a wrong PIN keeps the kiosk running, the right
+// one ends the event loop, and with it the program, with status 0. The PIN never reaches the log.
+TEST(Startup, TheStaffChordWithTheRightPinEndsTheProgramWithStatusZero) {
+  Deployment deployment;
+  deployment.write_config();
+  const QString hash = staff_pin::make_hash(QStringLiteral("2468"), 1000);
+  qputenv("KIOSK_STAFF_PIN_HASH", hash.toUtf8());
+  BackgroundWindow window;
+  qunsetenv("KIOSK_STAFF_PIN_HASH");
+  ASSERT_FALSE(window.startup_failed());
+  window.show();
+  const auto press_chord = [&window] {
+    QTest::keyClick(window.main_content->main_input, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+  };
+  const auto type_pin = [](const QString& pin) {
+    return [pin](QWidget* dialog) {
+      QStringList keys;
+      for (QChar digit : pin) keys << QString(digit);
+      testing::click_keys(dialog, keys);
+      ModalAnswerer::click_button(QStringLiteral("OK"))(dialog);
+    };
+  };
+  QString status_after_wrong_pin;
+  ModalAnswerer answerer;
+  answerer.expect(QStringLiteral("Staff PIN"), [&](QWidget* dialog) {
+    type_pin(QStringLiteral("1357"))(dialog);
+    auto* pin_dialog = qobject_cast<StaffPinDialog*>(dialog);
+    ASSERT_NE(pin_dialog, nullptr);
+    status_after_wrong_pin = pin_dialog->status_label->text();
+    EXPECT_TRUE(pin_dialog->isVisible());
+    ModalAnswerer::click_button(QStringLiteral("Cancel"))(dialog);
+    QTimer::singleShot(0, qApp, press_chord);  // again
+  });
+  answerer.expect(QStringLiteral("Staff PIN"), type_pin(QStringLiteral("2468")));
+  QTimer::singleShot(0, &window, press_chord);
+  QTimer watchdog;  // only so that a kiosk that will not end cannot hang the run
   watchdog.callOnTimeout(qApp, [] { QCoreApplication::exit(99); });
   watchdog.start(30000);
 
   EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(answerer.all_used());
+  EXPECT_EQ(status_after_wrong_pin, QStringLiteral("Wrong PIN. Please try again."));
   EXPECT_FALSE(window.isVisible());
+  const QStringList lines = deployment.logged();
+  EXPECT_TRUE(any_contains(lines, QStringLiteral("Staff exit confirmed")));
+  for (const QString& secret : {QStringLiteral("2468"), QStringLiteral("1357"), hash.section(u'$', 3)}) {
+    EXPECT_FALSE(any_contains(lines, secret)) << secret.toStdString();
+  }
+}
+
+// Without a staff PIN the chord does nothing at all, and the start-up log says so once.
+TEST(Startup, WithoutAStaffPinTheChordDoesNothing) {
+  struct Case {
+    const char* label;
+    QByteArray hash;
+  };
+  const Case cases[] = {{"none", ""}, {"not a hash", "2468"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Deployment deployment;
+    deployment.write_config();
+    if (!c.hash.isEmpty()) qputenv("KIOSK_STAFF_PIN_HASH", c.hash);
+    BackgroundWindow window;
+    qunsetenv("KIOSK_STAFF_PIN_HASH");
+    ASSERT_FALSE(window.startup_failed());
+    ModalAnswerer answerer;  // no window at all is expected
+    QTest::keyClick(window.main_content->main_input, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(100);
+    EXPECT_TRUE(answerer.seen_titles().isEmpty());
+    const QStringList lines = deployment.logged();
+    EXPECT_EQ(lines.filter(QStringLiteral("the staff exit chord is disabled")).size(), 1) << lines.join("\n").toStdString();
+    if (!c.hash.isEmpty()) {
+      EXPECT_FALSE(any_contains(lines, QString::fromLatin1(c.hash)));
+    }
+  }
 }
 
 TEST(Startup, ThePrinterLinePrintsWhatIsConfigured) {

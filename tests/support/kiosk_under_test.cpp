@@ -55,7 +55,10 @@ QString test_translations_json() {
       "Check-in cancelled. Please try again or contact staff.", "Success", "New customer checked in: {0} {1}",
       "Customer checked in: {0} {1}", "Error during check-in", "An unexpected error occurred. Please try again.",
       "Customer checked in", "dobMonth", "Printer connection failed. Falling back to virtual printer.",
-      "Is this you?", "Close"};
+      "Is this you?", "Close",
+      "Are you still there?", "Seconds left before the screen resets: {0}", "Continue", "Staff PIN",
+      "Enter the staff PIN to close the kiosk.", "Wrong PIN. Please try again.",
+      "Please enter the PIN using digits only.", "Too many wrong PINs. Please wait a minute and try again."};
   nlohmann::ordered_json english = nlohmann::ordered_json::object();
   for (const char* key : keys) english[key] = key;
   const nlohmann::ordered_json spanish = {
@@ -83,6 +86,10 @@ QString test_translations_json() {
       {"Invalid birth year. Please enter a 4-digit year.", "Año no válido."},
       {"Is this you?", "¿Es usted?"},
       {"Close", "Cerrar"},
+      {"Are you still there?", "¿Sigue ahí?"},
+      {"Seconds left before the screen resets: {0}", "Segundos: {0}"},
+      {"Continue", "Continuar"},
+      {"Staff PIN", "PIN del personal"},
   };
   const nlohmann::ordered_json table = {{"en", english}, {"es", spanish}};
   return QString::fromStdString(table.dump());

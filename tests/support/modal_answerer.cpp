@@ -104,6 +104,10 @@ ModalAnswerer::Action ModalAnswerer::press_escape() {
   return [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
 }
 
+ModalAnswerer::Action ModalAnswerer::leave_open() {
+  return [](QWidget*) {};
+}
+
 ModalAnswerer::Action ModalAnswerer::type_and_click(const QString& text, const QString& button_text,
                                                     const QString& placeholder) {
   return [text, button_text, placeholder](QWidget* window) {

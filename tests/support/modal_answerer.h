@@ -32,6 +32,8 @@ class ModalAnswerer {
   static Action accept();
   static Action reject();
   static Action press_escape();
+  // Leaves the window open (for whatever else is to close it, such as the walk-away reset).
+  static Action leave_open();
   // Types `text` into the window's first QLineEdit (or the one with this placeholder), then clicks.
   static Action type_and_click(const QString& text, const QString& button_text,
                                const QString& placeholder = QString());

@@ -1,0 +1,93 @@
+#include "screen/walk_away_guard.h"
+
+#include "screen/idle_clock.h"
+#include "screen/modal_windows.h"
+#include "screen/still_there_notice.h"
+#include "shell/log.h"
+
+#include <QDialog>
+
+#include <utility>
+
+namespace kiosk {
+
+WalkAwayGuard::WalkAwayGuard(QWidget* screen, ModalWindows& windows, Translate translate)
+    : QObject(screen), screen_(screen), windows_(windows), translate_(std::move(translate)),
+      clock_(new IdleClock(this)) {
+  connect(clock_, &IdleClock::elapsed, this, &WalkAwayGuard::on_elapsed);
+  connect(clock_, &IdleClock::activity, this, &WalkAwayGuard::on_activity);
+  // A window opening or closing starts the count again with the wait that now applies.
+  connect(&windows_, &ModalWindows::changed, this, &WalkAwayGuard::rearm);
+  connect(&windows_, &ModalWindows::walk_away_finished, this, [this] {
+    if (!walk_away_pending_) return;
+    walk_away_pending_ = false;
+    emit walked_away();
+    rearm();
+  });
+  rearm();
+}
+
+WalkAwayGuard::~WalkAwayGuard() = default;
+
+StillThereNotice* WalkAwayGuard::notice() const { return notice_; }
+
+void WalkAwayGuard::set_durations(const IdleDurations& durations) {
+  durations_ = durations;
+  rearm();
+}
+
+void WalkAwayGuard::rearm() {
+  if (notice_) return;  // the countdown runs until the customer answers or it ends
+  clock_->start(windows_.empty() ? durations_.home_page_ms : durations_.open_window_ms);
+}
+
+void WalkAwayGuard::on_activity() {
+  // Any touch or key gives the customer the time back; the notice is not needed any more.
+  if (notice_) close_notice();
+  rearm();
+}
+
+void WalkAwayGuard::on_elapsed() {
+  if (windows_.empty()) {
+    emit home_page_idle();
+    rearm();
+    return;
+  }
+  if (windows_.top_on_idle() == ModalWindows::OnIdle::close) {
+    windows_.close_top_as_cancelled();
+    rearm();
+    return;
+  }
+  auto* notice = new StillThereNotice(durations_.countdown_ms, translate_, screen_);
+  notice_ = notice;
+  connect(notice, &StillThereNotice::expired, this, &WalkAwayGuard::on_countdown_end);
+  connect(notice, &QDialog::finished, this, [this] {
+    // Continue, Escape or a close: the customer is back.
+    if (notice_ && !walk_away_pending_) close_notice();
+    rearm();
+  });
+  clock_->stop();
+  notice->show();
+  notice->raise();
+  notice->activateWindow();
+  log::info("Inactivity: asking whether the customer is still there");
+}
+
+void WalkAwayGuard::on_countdown_end() {
+  close_notice();
+  if (walk_away_pending_) return;  // the countdown never ends twice
+  walk_away_pending_ = true;
+  const int closed = windows_.close_all_as_cancelled();
+  log::info(QStringLiteral("Inactivity: the customer has left; %1 open window(s) closed as cancelled").arg(closed));
+}
+
+void WalkAwayGuard::close_notice() {
+  StillThereNotice* notice = notice_;
+  notice_ = nullptr;
+  if (notice == nullptr) return;
+  notice->disconnect(this);
+  notice->hide();
+  notice->deleteLater();  // it may be delivering the touch that closed it
+}
+
+}  // namespace kiosk

@@ -1,0 +1,69 @@
+#pragma once
+// WalkAwayGuard: the kiosk's answer to a customer who walks away. It runs the idle clock over the
+// whole application and, according to what is open in ModalWindows:
+//   - nothing open: after the home-page wait, home_page_idle();
+//   - a box or dialog open: after the open-window wait, the "Are you still there?" notice over
+//     it; any activity or Continue closes the notice and gives the time back; at the end of its
+//     countdown every open window closes as cancelled, and walked_away() follows once the
+//     interrupted action has unwound.
+// A child of the kiosk screen; the notice is a child of the screen too.
+
+#include "screen/idle_durations.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace kiosk {
+
+class IdleClock;
+class ModalWindows;
+class StillThereNotice;
+
+class WalkAwayGuard : public QObject {
+  Q_OBJECT
+
+ public:
+  using Translate = std::function<QString(const QString&)>;
+
+  // `screen` is the notice's parent and must outlive the guard, as must `windows`; `translate`
+  // gives the notice's texts. Starts counting at once.
+  WalkAwayGuard(QWidget* screen, ModalWindows& windows, Translate translate);
+  ~WalkAwayGuard() override;
+  Q_DISABLE_COPY_MOVE(WalkAwayGuard)
+
+  // Takes effect at once: the clock starts counting again with the new waits.
+  void set_durations(const IdleDurations& durations);
+  const IdleDurations& durations() const { return durations_; }
+
+  // The notice while it is shown, else nullptr.
+  StillThereNotice* notice() const;
+  IdleClock* clock() const { return clock_; }
+
+ signals:
+  // Nobody used the home page for the home-page wait, with no window open.
+  void home_page_idle();
+  // The countdown ended: every window was closed as cancelled and the interrupted action has
+  // ended. Emitted once per countdown.
+  void walked_away();
+
+ private:
+  void rearm();
+  void on_elapsed();
+  void on_activity();
+  void on_countdown_end();
+  void close_notice();
+
+  QPointer<QWidget> screen_;
+  ModalWindows& windows_;
+  Translate translate_;
+  IdleDurations durations_;
+  IdleClock* clock_ = nullptr;
+  QPointer<StillThereNotice> notice_;
+  bool walk_away_pending_ = false;
+};
+
+}  // namespace kiosk

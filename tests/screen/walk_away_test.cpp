@@ -1,0 +1,231 @@
+// The walk-away safety of the real kiosk screen: the idle clock over the whole application, the
+// "Are you still there?" notice over an open box with its countdown, and the reset that closes
+// every open window as cancelled and brings back the home page in the default language. The
+// waits are shortened through the screen's own seam; nothing sleeps for minutes.
+#include "screen/checkin_kiosk.h"
+#include "screen/idle_clock.h"
+#include "screen/modal_windows.h"
+#include "screen/still_there_notice.h"
+#include "screen/walk_away_guard.h"
+#include "support/kiosk_under_test.h"
+#include "support/script.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace kiosk {
+namespace {
+
+using testing::FlowWatchdog;
+using testing::KioskUnderTest;
+using testing::Script;
+
+constexpr int kWatchdogMs = 20000;  // every wait below ends long before, unless something is broken
+
+class WalkAway : public ::testing::Test {
+ protected:
+  CheckInKiosk& kiosk() { return screen.kiosk(); }
+  StillThereNotice* notice() { return kiosk().walk_away->notice(); }
+  bool notice_shown() { return notice() != nullptr && notice()->isVisible(); }
+
+  KioskUnderTest screen;
+  FlowWatchdog watchdog{kWatchdogMs};
+};
+
+// Home page, nothing open: the wait empties the main input and brings back the default
+// language; no notice is shown for it.
+TEST_F(WalkAway, AnIdleHomePageGoesBackToTheDefaultLanguageWithoutANotice) {
+  kiosk().change_language(QStringLiteral("es"));
+  kiosk().main_input->setText(QStringLiteral("0307"));
+  bool notice_seen = false;
+  QTimer spy_notice;
+  QObject::connect(&spy_notice, &QTimer::timeout, &spy_notice, [&] { notice_seen |= notice() != nullptr; });
+  spy_notice.start(5);
+  QSignalSpy home_idle(kiosk().walk_away, &WalkAwayGuard::home_page_idle);
+
+  kiosk().set_idle_durations({100, 100, 100});
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home_idle.count() > 0; }, kWatchdogMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kiosk().current_language, QStringLiteral("en"));
+  EXPECT_EQ(kiosk().main_input->text(), QString());
+  EXPECT_EQ(kiosk().current_focused_input, kiosk().main_input);
+  EXPECT_EQ(kiosk().findChild<QLabel*>(QStringLiteral("title_label"))->text(),
+            QStringLiteral("Welcome to Brindlow Drugs Main Street Test"));
+  EXPECT_FALSE(notice_seen);
+}
+
+// Inactivity means inactivity: a customer typing a date of birth a key every so often, for
+// longer than the home-page wait, loses nothing.
+TEST_F(WalkAway, TypingNowAndThenForLongerThanTheWaitKeepsEveryCharacter) {
+  constexpr int kWaitMs = 1500;
+  kiosk().set_idle_durations({kWaitMs, kWaitMs, kWaitMs});
+  QSignalSpy home_idle(kiosk().walk_away, &WalkAwayGuard::home_page_idle);
+  const QString typed = QStringLiteral("010219901234");  // 12 keys, a fifth of the wait apart
+  QElapsedTimer clock;
+  clock.start();
+  for (QChar c : typed) {
+    QTest::qWait(kWaitMs / 5);
+    QTest::keyClick(kiosk().main_input, c.toLatin1());
+  }
+  ASSERT_GT(clock.elapsed(), kWaitMs * 2);
+  EXPECT_EQ(kiosk().main_input->text(), typed);
+  EXPECT_EQ(home_idle.count(), 0);
+}
+
+// Every kind of activity counts, wherever it happens; other events do not.
+TEST(IdleClock, TellsActivityFromOtherEvents) {
+  struct Case {
+    QEvent::Type type;
+    bool activity;
+  };
+  const Case cases[] = {
+      {QEvent::KeyPress, true},        {QEvent::MouseButtonPress, true}, {QEvent::TouchBegin, true},
+      {QEvent::MouseButtonDblClick, true}, {QEvent::TabletPress, true},  {QEvent::KeyRelease, false},
+      {QEvent::MouseMove, false},      {QEvent::Paint, false},          {QEvent::Timer, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const QEvent event(c.type);
+    EXPECT_EQ(IdleClock::is_activity(&event), c.activity);
+  }
+}
+
+// A box left idle gets the notice; Continue gives the time back and the box stays; left alone,
+// the countdown closes the box as cancelled, once, and the home page is back.
+TEST_F(WalkAway, TheNoticeGivesTheTimeBackOrEndsInTheReset) {
+  kiosk().change_language(QStringLiteral("es"));
+  kiosk().set_idle_durations({60000, 150, 600});
+  QSignalSpy walked_away(kiosk().walk_away, &WalkAwayGuard::walked_away);
+  QPointer<QDialog> box;
+  Script script;
+  script.when([&] { return notice_shown(); }, [&] {
+    box = kiosk().modal_windows->top();
+    EXPECT_EQ(QApplication::activeModalWidget(), notice());  // over the box
+    EXPECT_EQ(notice()->windowTitle(), QStringLiteral("¿Sigue ahí?"));
+    EXPECT_EQ(notice()->continue_button->text(), QStringLiteral("Continuar"));
+    EXPECT_FALSE(notice()->countdown_label->text().isEmpty());
+    QTest::mouseClick(notice()->continue_button, Qt::LeftButton);
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_TRUE(box && box->isVisible());
+    EXPECT_EQ(walked_away.count(), 0);
+  });
+  script.when([&] { return notice_shown(); }, [] {});  // left alone this time
+
+  kiosk().show_error_message(QStringLiteral("Something went wrong"));  // returns once closed
+
+  EXPECT_TRUE(script.done());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notice(), nullptr);
+  EXPECT_TRUE(kiosk().modal_windows->empty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(walked_away.count(), 1);
+  EXPECT_EQ(kiosk().current_language, QStringLiteral("en"));
+  EXPECT_EQ(kiosk().main_input->text(), QString());
+
+  QTest::qWait(900);  // longer than a second countdown would take
+  EXPECT_EQ(walked_away.count(), 1);
+}
+
+// Any touch or key during the countdown is the customer coming back: the notice goes, the box
+// stays, and the clock starts over.
+TEST_F(WalkAway, ActivityDuringTheCountdownCancelsIt) {
+  struct Case {
+    const char* label;
+    std::function<void(StillThereNotice*)> act;
+  };
+  const Case cases[] = {
+      {"a key", [](StillThereNotice* n) { QTest::keyClick(n, Qt::Key_5); }},
+      {"a touch on the notice", [](StillThereNotice* n) { QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(5, 5)); }},
+      {"Escape", [](StillThereNotice* n) { QTest::keyClick(n, Qt::Key_Escape); }},
+  };
+  kiosk().set_idle_durations({60000, 150, 3000});
+  QSignalSpy walked_away(kiosk().walk_away, &WalkAwayGuard::walked_away);
+  Script script;
+  for (const Case& c : cases) {
+    script.when([&] { return notice_shown(); }, [&] {
+      SCOPED_TRACE(c.label);
+      QPointer<QDialog> box = kiosk().modal_windows->top();
+      c.act(notice());
+      EXPECT_EQ(notice(), nullptr);
+      EXPECT_TRUE(box && box->isVisible());
+    });
+  }
+  script.when([] { return true; }, [&] { kiosk().modal_windows->top()->reject(); });
+
+  kiosk().show_error_message(QStringLiteral("Something went wrong"));
+
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(walked_away.count(), 0);
+}
+
+// Nested windows (a box over a dialog) all close, the innermost first, and each returns as
+// cancelled even when something accepts it on the way out.
+TEST_F(WalkAway, TheResetClosesNestedWindowsAsCancelled) {
+  kiosk().set_idle_durations({60000, 100, 200});
+  int outer_result = -1;
+  bool inner_closed_first = false;
+  QTimer::singleShot(0, &kiosk(), [&] {
+    QDialog outer(&kiosk());
+    outer.setWindowTitle(QStringLiteral("Outer"));
+    QTimer::singleShot(0, &outer, [&] {
+      QDialog inner(&kiosk());
+      // A late Yes, as a tap that arrives just after the reset would give.
+      QObject::connect(&inner, &QDialog::rejected, &inner, [&] {
+        inner.accept();
+        inner_closed_first = outer.isVisible();
+      });
+      EXPECT_EQ(kiosk().modal_windows->run(inner), QDialog::Rejected);
+    });
+    outer_result = kiosk().modal_windows->run(outer);
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outer_result != -1; }, kWatchdogMs));
+  EXPECT_EQ(outer_result, QDialog::Rejected);
+  EXPECT_TRUE(inner_closed_first);
+  EXPECT_TRUE(kiosk().modal_windows->empty());
+}
+
+// While an interrupted customer action unwinds, the windows it would still open are refused,
+// and the home page comes back only once the action has ended.
+TEST_F(WalkAway, AnInterruptedActionOpensNothingMore) {
+  kiosk().set_idle_durations({60000, 100, 200});
+  QSignalSpy walked_away(kiosk().walk_away, &WalkAwayGuard::walked_away);
+  int later_result = -1;
+  int walked_before_end = -1;
+  QTimer::singleShot(0, &kiosk(), [&] {
+    const ModalWindows::CustomerAction action(*kiosk().modal_windows);
+    kiosk().show_error_message(QStringLiteral("first"));  // closed by the reset
+    QDialog later(&kiosk());
+    later_result = kiosk().modal_windows->run(later);  // refused: never shown
+    walked_before_end = walked_away.count();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later_result != -1; }, kWatchdogMs));
+  EXPECT_EQ(later_result, QDialog::Rejected);
+  EXPECT_EQ(walked_before_end, 0);
+  EXPECT_EQ(walked_away.count(), 1);
+  EXPECT_FALSE(kiosk().modal_windows->unwinding());
+
+  // The next customer's windows open again.
+  QTimer::singleShot(0, &kiosk(), [&] {
+    if (QDialog* top = kiosk().modal_windows->top()) top->accept();
+  });
+  QDialog next(&kiosk());
+  QTimer::singleShot(50, &next, [&] { next.accept(); });
+  EXPECT_EQ(kiosk().modal_windows->run(next), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace kiosk
