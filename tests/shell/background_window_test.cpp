@@ -858,5 +858,67 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
   }
 }
 
+// The real program under Qt's VNC platform, driven as staff would from a keyboard: the chord, a
+// wrong PIN (the kiosk keeps running: the chord still answers), then the right PIN, which ends
+// the program with status 0.
+TEST(Startup, TheProgramEndsWithStatusZeroAfterTheStaffChordAndPin) {
+  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  if (platforms.entryList({QStringLiteral("*qvnc*")}, QDir::Files).isEmpty()) {
+    GTEST_SKIP() << "Qt's VNC platform plugin is not installed";
+  }
+  Deployment deployment;  // its environment and working directory are the program's
+  deployment.write_config();
+  const quint16 port = testing::VncViewer::free_port();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1920x1080:port=%1").arg(port));
+  environment.insert(QStringLiteral("KIOSK_STAFF_PIN_HASH"), staff_pin::make_hash(QStringLiteral("2468"), 1000));
+  deployment.write_text("lsan.supp", "leak:libqvnc.so\n");
+  const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+  environment.insert(QStringLiteral("LSAN_OPTIONS"), (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                                                        QStringLiteral("suppressions=") + deployment.path("lsan.supp"));
+  QProcess kiosk;
+  kiosk.setProcessEnvironment(environment);
+  kiosk.setWorkingDirectory(deployment.path("work"));
+  kiosk.start(QDir(qEnvironmentVariable("KIOSK_BUILD_DIR")).filePath(QStringLiteral("bin/kiosk")), {});
+  ASSERT_TRUE(kiosk.waitForStarted(30000)) << kiosk.errorString().toStdString();
+
+  // The limits are watchdogs only: each step takes moments.
+  QByteArray output;
+  const auto wait_for_output = [&](const QByteArray& text, int times) {
+    QElapsedTimer waited;
+    waited.start();
+    while (output.count(text) < times && waited.elapsed() < 30000 && kiosk.state() == QProcess::Running) {
+      kiosk.waitForReadyRead(100);
+      output += kiosk.readAllStandardOutput();
+    }
+    return output.count(text) >= times;
+  };
+  QString why;
+  testing::VncViewer viewer;
+  ASSERT_TRUE(viewer.connect(port, 30000, why)) << why.toStdString();
+  ASSERT_TRUE(wait_for_output("Focus set to main_input", 1)) << output.toStdString();
+  const auto type = [&viewer](const char* digits) {
+    for (const char* c = digits; *c != '\0'; ++c) viewer.press_key(static_cast<quint32>(*c));
+    viewer.press_key(0xff0d);  // Return: OK
+  };
+  const std::initializer_list<quint32> chord = {0xffe3, 0xffe1, 0xffc9};  // Control, Shift, F12
+
+  viewer.press_chord(chord);
+  ASSERT_TRUE(wait_for_output("Staff exit chord: asking for the staff PIN", 1)) << output.toStdString();
+  type("1357");
+  viewer.press_key(0xff1b);  // Escape: Cancel
+  viewer.press_chord(chord);
+  ASSERT_TRUE(wait_for_output("Staff exit chord: asking for the staff PIN", 2)) << output.toStdString();
+  EXPECT_FALSE(output.contains("Staff exit confirmed"));
+  type("2468");
+
+  ASSERT_TRUE(kiosk.waitForFinished(30000)) << "the program did not end after the staff PIN";
+  output += kiosk.readAllStandardOutput();
+  EXPECT_EQ(kiosk.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(kiosk.exitCode(), 0) << kiosk.readAllStandardError().right(4000).toStdString();
+  EXPECT_TRUE(output.contains("Staff exit confirmed")) << output.toStdString();
+  EXPECT_FALSE(output.contains("2468") || output.contains("1357"));
+}
+
 }  // namespace
 }  // namespace kiosk

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 
 namespace kiosk::testing {
 namespace {
@@ -187,6 +188,16 @@ void VncViewer::press_key(quint32 keysym) {
   for (const char down : {'\x01', '\x00'}) {
     socket_.write(QByteArray(1, '\x04') + QByteArray(1, down) + u16_bytes(0) + u32_bytes(keysym));
   }
+  socket_.flush();
+  socket_.waitForBytesWritten(1000);
+}
+
+void VncViewer::press_chord(std::initializer_list<quint32> keysyms) {
+  const auto event = [this](char down, quint32 keysym) {
+    socket_.write(QByteArray(1, '\x04') + QByteArray(1, down) + u16_bytes(0) + u32_bytes(keysym));
+  };
+  for (const quint32 keysym : keysyms) event('\x01', keysym);
+  for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) event('\x00', *keysym);
   socket_.flush();
   socket_.waitForBytesWritten(1000);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTcpSocket>
 
+#include <initializer_list>
 #include <optional>
 
 namespace kiosk::testing {
@@ -30,6 +31,8 @@ class VncViewer {
 
   // Presses and releases the key with this X keysym (0xff0d is Return, 0xff1b Escape).
   void press_key(quint32 keysym);
+  // Holds the keys down in order, then lets them go in reverse (0xffe3 Control_L, 0xffe1 Shift_L).
+  void press_chord(std::initializer_list<quint32> keysyms);
 
   // A free TCP port on 127.0.0.1 for the program's VNC screen.
   static quint16 free_port();
