@@ -6,9 +6,11 @@
 //
 //   bench/screen_screenshots.sh [OUTPUT_FOLDER]
 //
-// Writes home-en.png, home-sch.png, home-tch.png and home-es.png, and error-box-en.png: the page
-// with the error box where show_error_message places it.
+// Writes home-en.png, home-sch.png, home-tch.png and home-es.png, error-box-en.png: the page
+// with the error box where show_error_message places it, and still-there-en.png: the "Are you
+// still there?" notice over that box, as a customer who walked away leaves it.
 #include "screen/checkin_kiosk.h"
+#include "screen/still_there_notice.h"
 #include "shell/background_window.h"
 
 #include <QApplication>
@@ -82,5 +84,17 @@ int main(int argc, char** argv) {
     QPainter painter(&page);
     painter.drawPixmap(window.mapFromGlobal(box.pos()), box.grab());
   }
-  return save(page, out, QStringLiteral("error-box-en.png")) ? 0 : 1;
+  if (!save(page, out, QStringLiteral("error-box-en.png"))) return 1;
+
+  kiosk::StillThereNotice notice(
+      kiosk::IdleDurations::kCountdownMs, [kiosk](const QString& key) { return kiosk->translate(key); }, kiosk);
+  notice.adjustSize();
+  notice.move(window.mapToGlobal(window.rect().center()) - notice.rect().center());
+  notice.show();
+  settle();
+  {
+    QPainter painter(&page);
+    painter.drawPixmap(window.mapFromGlobal(notice.pos()), notice.grab());
+  }
+  return save(page, out, QStringLiteral("still-there-en.png")) ? 0 : 1;
 }

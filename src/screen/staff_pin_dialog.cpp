@@ -23,7 +23,12 @@ StaffPinDialog::StaffPinDialog(CheckInKiosk& kiosk, Check check, LockLeft lock_l
   setWindowTitle(kiosk_.translate(QStringLiteral("Staff PIN")));
   auto* layout = new QVBoxLayout(this);
 
+  // The title inside the dialog as well: a kiosk without a window manager shows no title bar.
+  auto* heading = new QLabel(windowTitle(), this);
+  heading->setObjectName(QStringLiteral("DialogHeading"));
+  layout->addWidget(heading);
   auto* prompt = new QLabel(kiosk_.translate(QStringLiteral("Enter the staff PIN to close the kiosk.")), this);
+  prompt->setObjectName(QStringLiteral("DialogInstruction"));
   prompt->setWordWrap(true);
   layout->addWidget(prompt);
 

@@ -33,16 +33,19 @@ StillThereNotice::StillThereNotice(int countdown_ms, const Translate& translate,
   setWindowModality(Qt::ApplicationModal);
 
   auto* question = new QLabel(translate_(QStringLiteral("Are you still there?")), this);
+  question->setObjectName(QStringLiteral("StillThereQuestion"));
   question->setAlignment(Qt::AlignCenter);
   question->setWordWrap(true);
   question->setFont(sized(kTitlePointSize, true));
 
   countdown_label = new QLabel(this);
+  countdown_label->setObjectName(QStringLiteral("StillThereCountdown"));
   countdown_label->setAlignment(Qt::AlignCenter);
   countdown_label->setWordWrap(true);
   countdown_label->setFont(sized(kCountdownPointSize, false));
 
   continue_button = new QPushButton(translate_(QStringLiteral("Continue")), this);
+  continue_button->setObjectName(QStringLiteral("StillThereContinue"));
   continue_button->setFont(sized(kButtonPointSize, true));
   continue_button->setMinimumSize(300, 90);
   continue_button->setDefault(true);
