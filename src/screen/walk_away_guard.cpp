@@ -37,6 +37,8 @@ void WalkAwayGuard::set_durations(const IdleDurations& durations) {
 }
 
 void WalkAwayGuard::rearm() {
+  // A notice over nothing (its window was closed by its own flow) has nothing left to ask about.
+  if (notice_ && windows_.empty() && !walk_away_pending_) close_notice();
   if (notice_) return;  // the countdown runs until the customer answers or it ends
   clock_->start(windows_.empty() ? durations_.home_page_ms : durations_.open_window_ms);
 }

@@ -172,6 +172,22 @@ TEST_F(WalkAway, ActivityDuringTheCountdownCancelsIt) {
   EXPECT_EQ(walked_away.count(), 0);
 }
 
+// A box that its own flow closes while the notice is up takes the notice with it: there is
+// nothing left to ask about, and no reset follows.
+TEST_F(WalkAway, TheNoticeGoesWhenItsWindowClosesByItself) {
+  kiosk().set_idle_durations({60000, 150, 400});
+  QSignalSpy walked_away(kiosk().walk_away, &WalkAwayGuard::walked_away);
+  Script script;
+  script.when([&] { return notice_shown(); }, [&] { kiosk().modal_windows->top()->accept(); });
+
+  kiosk().show_error_message(QStringLiteral("Closed by its flow"));
+
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(notice(), nullptr);
+  QTest::qWait(800);  // twice the countdown it would have run
+  EXPECT_EQ(walked_away.count(), 0);
+}
+
 // Nested windows (a box over a dialog) all close, the innermost first, and each returns as
 // cancelled even when something accepts it on the way out.
 TEST_F(WalkAway, TheResetClosesNestedWindowsAsCancelled) {
