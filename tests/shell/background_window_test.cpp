@@ -74,8 +74,10 @@ class Deployment {
     qputenv("XDG_DATA_HOME", QDir::toNativeSeparators(path("data")).toUtf8());
     qputenv("LOCALAPPDATA", QDir::toNativeSeparators(path("data")).toUtf8());
     qputenv("KIOSK_ENCRYPTION_KEY", QByteArray::fromStdString(key));
-    qunsetenv("KIOSK_UPDATE_SERVER_URL");
-    qunsetenv("KIOSK_UPDATE_PASSWORD");
+    for (const char* name : {"KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD", "KIOSK_UPDATE_PUBLIC_KEY",
+                             "KIOSK_UPDATE_MAX_BYTES", "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"}) {
+      qunsetenv(name);
+    }
     previous_directory_ = QDir::currentPath();
     QDir::setCurrent(path("work"));
 
@@ -94,8 +96,10 @@ class Deployment {
   ~Deployment() {
     QDir::setCurrent(previous_directory_);
     qunsetenv("KIOSK_ENCRYPTION_KEY");
-    qunsetenv("KIOSK_UPDATE_SERVER_URL");
-    qunsetenv("KIOSK_UPDATE_PASSWORD");
+    for (const char* name : {"KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD", "KIOSK_UPDATE_PUBLIC_KEY",
+                             "KIOSK_UPDATE_MAX_BYTES", "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"}) {
+      qunsetenv(name);
+    }
     log::install_fallback_logger();  // closes this run's log file before its folder goes
   }
   Deployment(const Deployment&) = delete;
@@ -737,7 +741,16 @@ TEST(Startup, TheUpdateQuestionComesBeforeTheDatabaseCheck) {
   update_server.answer(QStringLiteral("/latest-version/Kiosk"), {200, R"({"version": "1.1"})"});
   qputenv("KIOSK_UPDATE_SERVER_URL", update_server.base_url().toUtf8());
   ModalAnswerer answerer;
-  answerer.expect(QStringLiteral("Update Available"), ModalAnswerer::click_button(QStringLiteral("No")));
+  SeenBox question;
+  answerer.expect(QStringLiteral("Update Available"), [&question](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr);
+    question.text = box->text();
+    question.icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) question.buttons << button->text().remove(QLatin1Char('&'));
+    question.parent_is_main_window = box->parentWidget() != nullptr;
+    ModalAnswerer::click_button(QStringLiteral("No"))(window);
+  });
   SeenBox seen;
   answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
 
@@ -745,8 +758,70 @@ TEST(Startup, TheUpdateQuestionComesBeforeTheDatabaseCheck) {
 
   EXPECT_TRUE(answerer.all_used());
   EXPECT_EQ(answerer.seen_titles(), (QStringList{"Update Available", "Database Connection Error"}));
+  EXPECT_EQ(question.text, QStringLiteral("A new version (1.1) is available. Would you like to update?"));
+  EXPECT_EQ(question.icon, QMessageBox::Information);
+  question.buttons.sort();
+  EXPECT_EQ(question.buttons, (QStringList{"No", "Yes"}));
+  EXPECT_FALSE(question.parent_is_main_window);  // no parent at all: the window is not shown yet
   expect_in_order(deployment.logged(), {"INFO - Stylesheet loaded successfully from ", "INFO - New version available: 1.1",
                                         "INFO - Initializing CheckInKiosk", "ERROR - Check-in database connection error: "});
+  EXPECT_EQ(update_server.requests_for(QStringLiteral("/download-update/Kiosk")), 0);
+}
+
+// The main window puts the update check's question: only Yes says yes.
+TEST(Startup, TheUpdateQuestionSaysYesOnlyForYes) {
+  struct Case {
+    const char* label;
+    ModalAnswerer::Action answer;
+    bool yes;
+  };
+  const Case cases[] = {
+      {"Yes", ModalAnswerer::click_button(QStringLiteral("Yes")), true},
+      {"No", ModalAnswerer::click_button(QStringLiteral("No")), false},
+      {"closed with Escape", ModalAnswerer::press_escape(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ModalAnswerer answerer;
+    answerer.expect(QStringLiteral("Update Available"), c.answer);
+
+    EXPECT_EQ(BackgroundWindow::ask_about_update(QStringLiteral("Update Available"), QStringLiteral("A new version")),
+              c.yes);
+    EXPECT_TRUE(answerer.all_used());
+  }
+}
+
+// Whatever the update server answers, start-up goes on to the database check.
+TEST(Startup, AHostileUpdateServerDoesNotStopStartUp) {
+  struct Case {
+    const char* label;
+    QByteArray answer;
+    QString line;
+  };
+  const Case cases[] = {
+      {"nested 30000 deep", "{\"version\": " + QByteArray(30'000, '[') + QByteArray(30'000, ']') + "}",
+       "ERROR - Error checking for updates: the answer is nested deeper than 32 levels"},
+      {"a version of two million characters", "{\"version\": \"" + QByteArray(2'000'000, '9') + "\"}",
+       "ERROR - Error checking for updates: the answer is larger than 64 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Deployment deployment;
+    deployment.config["checkin"]["host"] = kUnknownServer;
+    deployment.write_config();
+    testing::HttpTestServer update_server;
+    update_server.answer(QStringLiteral("/latest-version/Kiosk"), {200, c.answer});
+    qputenv("KIOSK_UPDATE_SERVER_URL", update_server.base_url().toUtf8());
+    ModalAnswerer answerer;
+    SeenBox seen;
+    answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
+
+    BackgroundWindow window;
+
+    EXPECT_EQ(answerer.seen_titles(), QStringList{"Database Connection Error"});
+    expect_in_order(deployment.logged(), {c.line, "INFO - Initializing CheckInKiosk",
+                                          "ERROR - Check-in database connection error: "});
+  }
 }
 
 // A key only the screen reads, missing or unusable: the screen cannot be built, start-up ends
