@@ -1,6 +1,7 @@
 #include "checkin/connection_string.h"
 
 #include "checkin/configuration_error.h"
+#include "shell/json_excerpt.h"
 
 namespace kiosk {
 namespace {
@@ -9,7 +10,9 @@ QString member_text(const nlohmann::ordered_json& section, const char* key) {
   auto it = section.find(key);
   if (it == section.end()) throw ConfigurationError(key);
   if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-  return QString::fromStdString(it->dump());
+  // A number goes in as its JSON text; anything structured only as a bounded excerpt, which no
+  // server accepts, so the connection fails with the driver's own diagnostic.
+  return json_excerpt(*it);
 }
 
 }  // namespace

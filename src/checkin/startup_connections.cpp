@@ -3,6 +3,7 @@
 #include "checkin/configuration_error.h"
 #include "checkin/connection_string.h"
 #include "odbc/odbc.h"
+#include "shell/json_excerpt.h"
 #include "shell/log.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ Section checkin_section(const nlohmann::ordered_json& config) { return {member(c
 Section store_section(const nlohmann::ordered_json& config) {
   const nlohmann::ordered_json& store_id = member(config, "store_id");
   const nlohmann::ordered_json& stores = member(config, "stores");
-  if (!store_id.is_string()) throw ConfigurationError(store_id.dump());
+  if (!store_id.is_string()) throw ConfigurationError(json_excerpt(store_id).toStdString());
   const std::string key = store_id.get<std::string>();
   return {member(stores, key), key};
 }

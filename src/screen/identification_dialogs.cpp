@@ -10,6 +10,7 @@
 #include "screen/guarded_action.h"
 #include "screen/readable_text.h"
 #include "screen/modal_windows.h"
+#include "shell/json_excerpt.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -121,7 +122,7 @@ QString CheckInKiosk::get_store_name(const QString& store_id) const {
       const auto name = entry->find("store");
       if (name != entry->end() && !name->is_null()) {
         return name->is_string() ? QString::fromStdString(name->get<std::string>())
-                                 : QString::fromStdString(name->dump());
+                                 : json_excerpt(*name);
       }
     }
   }

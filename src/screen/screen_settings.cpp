@@ -1,5 +1,7 @@
 #include "screen/screen_settings.h"
 
+#include "shell/json_excerpt.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,7 +35,7 @@ const Json& present(const Json& object, const std::string& key, const std::strin
 QString text_of(const Json& value, const std::string& shown_as) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_structured()) throw ScreenConfigurationError("Configuration key '" + shown_as + "' is not text");
-  return QString::fromStdString(value.dump());
+  return json_excerpt(value);
 }
 
 QVariant port_of(const Json& port) {
@@ -43,7 +45,7 @@ QVariant port_of(const Json& port) {
   if (port.is_string()) return QVariant(QString::fromStdString(port.get<std::string>()));
   // Anything else is handed on as its JSON text; the receipt printing rejects what is not a
   // whole number and shows the receipt on screen.
-  return QVariant(QString::fromStdString(port.dump()));
+  return QVariant(json_excerpt(port));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kiosk {
 namespace {
 
@@ -103,6 +105,15 @@ TEST_F(ProcessorConnectionString, NonTextValuesGoInTheirJsonForm) {
   const CheckInProcessor processor = processor_for(config);
   EXPECT_EQ(processor.create_store_connection_string(QStringLiteral("7")),
             "DRIVER={ODBC Driver 18 for SQL Server};SERVER=s;DATABASE=42;UID=kiosk;PWD=s3cret");
+}
+
+TEST_F(ProcessorConnectionString, StructuredValuesGoInOnlyAsABoundedExcerpt) {
+  nlohmann::ordered_json config = {{"stores", {{"7", section("s")}}}};
+  config["stores"]["7"]["database"] = nlohmann::ordered_json::parse(std::string(5000, '[') + std::string(5000, ']'));
+  const CheckInProcessor processor = processor_for(config);
+  EXPECT_EQ(processor.create_store_connection_string(QStringLiteral("7")),
+            "DRIVER={ODBC Driver 18 for SQL Server};SERVER=s;DATABASE=" + QString(100, '[') +
+                "...;UID=kiosk;PWD=s3cret");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kiosk {
 namespace {
 
@@ -88,6 +90,7 @@ TEST_F(DbConnectionTest, StartupCheckOpensBothAndKeepsThemOpenUnused) {
 }
 
 TEST_F(DbConnectionTest, StartupCheckNamesTheMissingKeyWithoutConnecting) {
+  const std::string deep_store_id_line = "ERROR - Missing key in store configuration: '" + std::string(100, '[') + "...'";
   struct Case {
     const char* label;
     std::function<void(nlohmann::ordered_json&)> change;
@@ -108,6 +111,9 @@ TEST_F(DbConnectionTest, StartupCheckNamesTheMissingKeyWithoutConnecting) {
        "ERROR - Missing key in store configuration: '99'"},
       {"store entry without database", [](auto& c) { c["stores"]["12"].erase("database"); }, nullptr,
        "ERROR - Missing key in store configuration: 'database'"},
+      {"a store id that is no text, quoted only in part",
+       [](auto& c) { c["store_id"] = nlohmann::ordered_json::parse(std::string(2000, '[') + std::string(2000, ']')); },
+       nullptr, deep_store_id_line.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
