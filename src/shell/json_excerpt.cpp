@@ -14,6 +14,22 @@ std::string dump(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// Appends `text` quoted and escaped as JSON; only as much of a long text as the budget can show,
+// and then without its closing quote (the excerpt ends inside it).
+void render_text(const std::string& text, qsizetype budget, QString& out) {
+  const qsizetype room = std::max<qsizetype>(budget - out.size() + 1, 1);
+  const std::size_t take = static_cast<std::size_t>(room) * 4;  // UTF-8 bytes
+  if (text.size() <= take) {
+    out += QString::fromStdString(dump(nlohmann::ordered_json(text)));
+    return;
+  }
+  std::size_t end = take;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // never inside a character
+  std::string quoted = dump(nlohmann::ordered_json(text.substr(0, end)));
+  quoted.pop_back();
+  out += QString::fromStdString(quoted);
+}
+
 // Appends the JSON form of `value` to `out` until `out` holds more than `budget` UTF-16 units.
 // Each level adds at least one character, so recursion stops within `budget` levels.
 void render(const nlohmann::ordered_json& value, qsizetype budget, QString& out) {
@@ -25,7 +41,7 @@ void render(const nlohmann::ordered_json& value, qsizetype budget, QString& out)
       for (auto it = value.begin(); it != value.end() && out.size() <= budget; ++it) {
         if (!first) out += QLatin1Char(',');
         first = false;
-        render(nlohmann::ordered_json(it.key()), budget, out);
+        render_text(it.key(), budget, out);
         out += QLatin1Char(':');
         render(it.value(), budget, out);
       }
@@ -43,21 +59,9 @@ void render(const nlohmann::ordered_json& value, qsizetype budget, QString& out)
       out += QLatin1Char(']');
       return;
     }
-    case nlohmann::ordered_json::value_t::string: {
-      // Only the start of a long text is escaped and quoted.
-      const std::string& text = value.get_ref<const std::string&>();
-      const std::size_t take = static_cast<std::size_t>(budget - out.size() + 1) * 4;  // UTF-8 bytes
-      std::string start = text.size() > take ? text.substr(0, take) : text;
-      while (start.size() < text.size() && !start.empty() &&
-             (static_cast<unsigned char>(text[start.size()]) & 0xC0) == 0x80) {
-        start.pop_back();  // never end inside a character
-      }
-      std::string quoted = dump(nlohmann::ordered_json(start));
-      // A cut text has no closing quote: the excerpt ends inside it.
-      if (start.size() < text.size()) quoted.pop_back();
-      out += QString::fromStdString(quoted);
+    case nlohmann::ordered_json::value_t::string:
+      render_text(value.get_ref<const std::string&>(), budget, out);
       return;
-    }
     default:
       out += QString::fromStdString(dump(value));
       return;

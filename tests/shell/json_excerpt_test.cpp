@@ -40,6 +40,7 @@ TEST(JsonExcerpt, LongAndDeepValuesAreCutAtTheLimit) {
          for (int i = 0; i < 10'000; ++i) object["key" + std::to_string(i)] = i;
          return object;
        }(), "{\"key0\":0,\"key1\":1"},
+      {"an object with a long key", json::object({{std::string(5000, 'k'), 1}}), "{\"kkkk"},
       {"a text of characters beyond the basic plane", [] {
          std::string smiles;
          for (int i = 0; i < 200; ++i) smiles += "\xF0\x9F\x98\x80";
