@@ -16,8 +16,9 @@ constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
 #else
 constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 #endif
-constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY", "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD",
-                                      "KIOSK_STAFF_PIN_HASH"};
+constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY",    "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD",
+                                     "KIOSK_STAFF_PIN_HASH",    "KIOSK_UPDATE_PUBLIC_KEY", "KIOSK_UPDATE_MAX_BYTES",
+                                     "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"};
 
 // A data directory of its own and none of the variables set, whatever the caller's
 // environment holds; everything restored afterwards.
@@ -61,6 +62,10 @@ TEST_F(DeploymentSettingsTest, NothingSetLeavesEveryValueEmpty) {
   EXPECT_TRUE(settings.update_server_url.isEmpty());
   EXPECT_TRUE(settings.update_password.isEmpty());
   EXPECT_TRUE(settings.staff_pin_hash.isEmpty());
+  EXPECT_TRUE(settings.update_public_key.isEmpty());
+  EXPECT_EQ(settings.update_max_bytes, 512 * 1024 * 1024);
+  EXPECT_EQ(settings.update_download_timeout_s, 600);
+  EXPECT_TRUE(settings.unusable.isEmpty());
 }
 
 TEST_F(DeploymentSettingsTest, ReadsTheDeploymentSectionLiterally) {
@@ -90,6 +95,40 @@ TEST_F(DeploymentSettingsTest, EachEnvironmentVariableWinsOverTheFile) {
   EXPECT_EQ(settings.update_server_url, "http://file/");  // not in the environment: the file's
   EXPECT_EQ(settings.update_password, "env-pw");
   EXPECT_EQ(settings.staff_pin_hash, "env-hash");
+}
+
+TEST_F(DeploymentSettingsTest, TheUpdateLimitsAndKeyComeFromTheEnvironmentOrTheFile) {
+  write_ini("[deployment]\nupdate_public_key = file-key\nupdate_max_bytes = 1048576\n"
+            "update_download_timeout_s = 30\n");
+  DeploymentSettings settings = read_deployment_settings();
+  EXPECT_EQ(settings.update_public_key, "file-key");
+  EXPECT_EQ(settings.update_max_bytes, 1048576);
+  EXPECT_EQ(settings.update_download_timeout_s, 30);
+
+  qputenv("KIOSK_UPDATE_PUBLIC_KEY", " env-key ");
+  qputenv("KIOSK_UPDATE_MAX_BYTES", "2048");
+  settings = read_deployment_settings();
+  EXPECT_EQ(settings.update_public_key, "env-key");
+  EXPECT_EQ(settings.update_max_bytes, 2048);
+  EXPECT_EQ(settings.update_download_timeout_s, 30);
+  EXPECT_TRUE(settings.unusable.isEmpty());
+}
+
+TEST_F(DeploymentSettingsTest, AnUnusableLimitKeepsItsDefaultAndIsNamed) {
+  struct Case {
+    const char* max_bytes;
+    const char* timeout_s;
+  };
+  const Case cases[] = {{"0", "-5"}, {"lots", "10 minutes"}, {"99999999999999999999", "2147484"}, {"1.5", "0x10"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max_bytes);
+    qputenv("KIOSK_UPDATE_MAX_BYTES", c.max_bytes);
+    qputenv("KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", c.timeout_s);
+    const DeploymentSettings settings = read_deployment_settings();
+    EXPECT_EQ(settings.update_max_bytes, kDefaultUpdateMaxBytes);
+    EXPECT_EQ(settings.update_download_timeout_s, kDefaultUpdateDownloadTimeoutS);
+    EXPECT_EQ(settings.unusable, (QStringList{"update_max_bytes", "update_download_timeout_s"}));
+  }
 }
 
 TEST(ListText, QuotesEachItemAndDoublesBackslashes) {
