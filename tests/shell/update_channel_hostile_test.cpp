@@ -124,7 +124,7 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
   struct Case {
     const char* label;
     HttpTestServer::Response response;
-    QString line;  // ends with "..." when only its start is known
+    QString line;
     std::function<void(UpdateSettings&)> adjust = nullptr;
   };
   const auto max_1_mib = [](UpdateSettings& s) { s.max_bytes = kMiB; };
@@ -143,7 +143,7 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
       {"closed early without a Content-Length", {200, body, Delivery::CutWithoutLength},
        kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
       {"closed early, chunked", {200, body, Delivery::ChunkedCut},
-       kDownloadError + "the update arrived incomplete (..."},
+       kDownloadError + "the update arrived incomplete (the connection closed after 500 bytes)"},
       {"whole, but nothing says so", {200, body, Delivery::WithoutLength},
        kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
       {"a redirect to another origin",
@@ -162,13 +162,7 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
     checker(s).download_and_install_update();
 
     expect_growth_below(growth, kMostGrowth);
-    const QStringList lines = log_.lines();
-    ASSERT_EQ(lines.size(), 1) << logged().toStdString();
-    if (c.line.endsWith("...")) {
-      EXPECT_TRUE(lines[0].startsWith(c.line.chopped(3))) << lines[0].toStdString();
-    } else {
-      EXPECT_EQ(lines[0], c.line);
-    }
+    EXPECT_EQ(log_.lines(), QStringList{c.line});
     EXPECT_EQ(update_file_contents(), QByteArray("earlier update"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
   }
