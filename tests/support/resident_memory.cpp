@@ -6,10 +6,26 @@
 #include <QList>
 #endif
 
+// AddressSanitizer keeps freed memory in quarantine instead of reusing it, so resident memory
+// grows with everything a call allocates and frees: nothing is measured under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define KIOSK_MEASURES_RESIDENT_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIOSK_MEASURES_RESIDENT_MEMORY 0
+#endif
+#endif
+#if !defined(KIOSK_MEASURES_RESIDENT_MEMORY) && defined(Q_OS_LINUX)
+#define KIOSK_MEASURES_RESIDENT_MEMORY 1
+#endif
+#ifndef KIOSK_MEASURES_RESIDENT_MEMORY
+#define KIOSK_MEASURES_RESIDENT_MEMORY 0
+#endif
+
 namespace kiosk::testing {
 namespace {
 
-#ifdef Q_OS_LINUX
+#if KIOSK_MEASURES_RESIDENT_MEMORY
 // A "Name:   1234 kB" line of /proc/self/status, in bytes.
 std::optional<qint64> status_bytes(const QByteArray& name) {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -34,13 +50,13 @@ bool reset_peak() {
 }  // namespace
 
 PeakResidentGrowth::PeakResidentGrowth() {
-#ifdef Q_OS_LINUX
+#if KIOSK_MEASURES_RESIDENT_MEMORY
   if (reset_peak()) start_ = status_bytes("VmRSS");
 #endif
 }
 
 std::optional<qint64> PeakResidentGrowth::bytes() const {
-#ifdef Q_OS_LINUX
+#if KIOSK_MEASURES_RESIDENT_MEMORY
   if (!start_) return std::nullopt;
   const std::optional<qint64> peak = status_bytes("VmHWM");
   if (!peak) return std::nullopt;

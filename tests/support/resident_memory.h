@@ -1,7 +1,8 @@
 #pragma once
 // PeakResidentGrowth: how far this process's resident memory rose above its level at
 // construction, at its highest, for checks that a call streams what it handles instead of
-// holding it. Measured on Linux (the peak is reset through /proc); elsewhere nothing is measured.
+// holding it. Measured on Linux (the peak is reset through /proc) outside AddressSanitizer
+// builds; elsewhere nothing is measured.
 
 #include <QtGlobal>
 
