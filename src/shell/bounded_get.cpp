@@ -11,9 +11,6 @@ namespace kiosk {
 namespace {
 
 constexpr qint64 kPieceBytes = 64 * 1024;
-// Qt stops reading from the socket while this much is waiting, so a fast server cannot fill
-// memory faster than the sink takes it.
-constexpr qint64 kReadBufferBytes = 256 * 1024;
 constexpr int kMaxRedirects = 5;
 
 // Qt's error texts may quote the request address, which for the download carries the password:
@@ -54,8 +51,10 @@ GetResult bounded_get(const QUrl& url, const GetLimits& limits, const BodySink& 
   // Left to itself Qt asks for compressed bodies and then drops the Content-Length of what it
   // unpacks, so a whole body could no longer be told from a cut one.
   request.setRawHeader("Accept-Encoding", "identity");
+  // No read buffer limit: Qt loses a reply whose connection closes while its reading is held
+  // back. Memory stays bounded all the same, since every readyRead below drains what arrived,
+  // on the thread that reads the socket, before the next read.
   QNetworkReply* reply = manager.get(request);  // owned by the manager
-  reply->setReadBufferSize(kReadBufferBytes);
 
   GetResult result;
   bool stopped = false;
@@ -125,8 +124,9 @@ GetResult bounded_get(const QUrl& url, const GetLimits& limits, const BodySink& 
   }
   if (result.status != 200) return result;
 
-  // Without a length the end of the connection would be taken for the end of the body; only a
-  // chunked body (or an HTTP/2 stream) marks its own end.
+  // Without a length the end of the connection would be taken for the end of the body. A
+  // chunked body marks its own end, but Qt also ends one when the connection closes between
+  // chunks, so it is passed on as of unproven end.
   bool known = false;
   const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
   const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
@@ -138,6 +138,7 @@ GetResult bounded_get(const QUrl& url, const GetLimits& limits, const BodySink& 
     result.failure = GetResult::Failure::Incomplete;
     result.detail = QStringLiteral("no Content-Length, and not chunked");
   }
+  result.length_known = known || http2;
   return result;
 }
 

@@ -2,7 +2,8 @@
 // One HTTP GET with limits, run to its end on a local event loop on the calling thread: a
 // time without data, an overall deadline, a most number of body bytes, redirects followed only
 // within the origin asked, and a body that counts as whole only when its length is known to
-// match. The body of a 200 answer is handed to a sink piece by piece, never held whole.
+// match (or, chunked, is reported as of unproven end). The body of a 200 answer is handed to a
+// sink piece by piece, never held whole.
 
 #include <QByteArrayView>
 #include <QString>
@@ -27,7 +28,7 @@ struct GetResult {
     NoData,       // nothing arrived for idle_ms
     PastDeadline, // not done within deadline_ms
     TooLarge,     // the body is (or was announced as) longer than max_bytes
-    Incomplete,   // a 200 body shorter than its Content-Length, or with neither a length nor chunks
+    Incomplete,   // a 200 body shorter than its Content-Length, or ended only by the connection closing
     OtherOrigin,  // a redirect to another scheme, host or port; not followed
     Sink,         // the sink refused a piece: `detail` is its description
   };
@@ -35,6 +36,10 @@ struct GetResult {
   Failure failure = Failure::None;
   QString detail;
   qint64 body_bytes = 0;  // bytes handed to the sink
+  // True when the body's end is proven: it matched its Content-Length (or an HTTP/2 stream
+  // ended). A chunked body is not: Qt takes a connection closed at a chunk boundary for the
+  // end, so only what the caller knows of the content (a signature) can prove it whole.
+  bool length_known = false;
 
   // True when a 200 body arrived whole and the sink took all of it.
   bool complete() const { return failure == Failure::None && status == 200; }

@@ -263,6 +263,10 @@ void UpdateChecker::download_and_install_update() {
       return;
     }
     if (!part.flush()) return fail(cannot_write());
+    if (!key && !answer.length_known) {
+      return fail(QStringLiteral("the update arrived chunked, without a Content-Length: without a signature "
+                                 "(update_public_key) a cut one cannot be told from a whole one"));
+    }
 
     if (key) {
       // Pure Ed25519 reads the whole message at once: the file is mapped, not read into memory.

@@ -48,7 +48,8 @@ class UpdateChecker {
 
   // Fetches the update into a temporary file beside "Kiosk_update.exe" (never whole in memory),
   // within max_bytes and download_timeout_ms, and renames it into place only when it arrived
-  // whole and, with a public key set, its detached signature verifies. Any failure is logged as
+  // whole (as long as its Content-Length, or chunked and signed) and, with a public key set, its
+  // detached signature verifies. Any failure is logged as
   // "Error downloading update: ..." and leaves an earlier file as it was and no temporary file.
   void download_and_install_update();
 

@@ -29,6 +29,9 @@ constexpr qint64 kMostGrowth = 24 * kMiB;
 
 const QString kCheckError = QStringLiteral("ERROR - Error checking for updates: ");
 const QString kDownloadError = QStringLiteral("ERROR - Error downloading update: ");
+const QString kUnprovenChunked = kDownloadError + QStringLiteral(
+    "the update arrived chunked, without a Content-Length: without a signature (update_public_key) a cut one "
+    "cannot be told from a whole one");
 
 QByteArray nested_version(int depth) {
   return "{\"version\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
@@ -126,6 +129,7 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
     HttpTestServer::Response response;
     QString line;
     std::function<void(UpdateSettings&)> adjust = nullptr;
+    QString or_line = QString();  // when Qt may notice the fault itself first
   };
   const auto max_1_mib = [](UpdateSettings& s) { s.max_bytes = kMiB; };
   const Case cases[] = {
@@ -139,11 +143,14 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
        kDownloadError + "the update did not arrive within 0.6 seconds",
        [](UpdateSettings& s) { s.download_timeout_ms = 600; }},
       {"closed early with a Content-Length", {200, body, Delivery::CutHalfway},
-       kDownloadError + "the update arrived incomplete (the connection closed after 500 bytes)"},
+       kDownloadError + "the update arrived incomplete (the connection closed after ..."},
       {"closed early without a Content-Length", {200, body, Delivery::CutWithoutLength},
        kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
-      {"closed early, chunked", {200, body, Delivery::ChunkedCut},
-       kDownloadError + "the update arrived incomplete (the connection closed after 500 bytes)"},
+      // Qt may take a connection closed between chunks for the end of the body: without a
+      // signature nothing can tell, so no unsigned chunked body is kept.
+      {"closed early, chunked", {200, body, Delivery::ChunkedCut}, kUnprovenChunked, nullptr,
+       kDownloadError + "the update arrived incomplete (the connection closed after ..."},
+      {"whole and chunked, but unsigned", {200, body, Delivery::Chunked}, kUnprovenChunked},
       {"whole, but nothing says so", {200, body, Delivery::WithoutLength},
        kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
       {"a redirect to another origin",
@@ -162,7 +169,8 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
     checker(s).download_and_install_update();
 
     expect_growth_below(growth, kMostGrowth);
-    EXPECT_EQ(log_.lines(), QStringList{c.line});
+    const QStringList lines = log_.lines();
+    EXPECT_TRUE(testing::is_line(lines, c.line) || testing::is_line(lines, c.or_line)) << logged().toStdString();
     EXPECT_EQ(update_file_contents(), QByteArray("earlier update"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
   }
@@ -176,7 +184,6 @@ TEST_F(UpdateCheckTest, HonestDeliveriesAreStreamedToTheFile) {
     HttpTestServer::Response response;
   };
   const Case cases[] = {
-      {"chunked", {200, body, Delivery::Chunked}},
       {"redirected within the origin, by path", {302, {}, Delivery::Whole, {{"Location", "/files/Kiosk"}}}},
       {"redirected within the origin, in full",
        {302, {}, Delivery::Whole, {{"Location", (server_.base_url() + "/files/Kiosk").toUtf8()}}}},

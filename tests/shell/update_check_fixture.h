@@ -23,6 +23,13 @@ inline const QString kVersionPath = QStringLiteral("/latest-version/Kiosk");
 inline const QString kDownloadPath = QStringLiteral("/download-update/Kiosk");
 inline const QString kSignaturePath = QStringLiteral("/download-signature/Kiosk");
 
+// True when `lines` is the one line `want`, or, when `want` ends with "...", one line that
+// starts with what comes before (for counts that depend on how the transfer was cut).
+inline bool is_line(const QStringList& lines, const QString& want) {
+  if (lines.size() != 1 || want.isEmpty()) return false;
+  return want.endsWith(QStringLiteral("...")) ? lines[0].startsWith(want.chopped(3)) : lines[0] == want;
+}
+
 class UpdateCheckTest : public ::testing::Test {
  protected:
   using json = nlohmann::ordered_json;

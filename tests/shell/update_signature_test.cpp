@@ -89,7 +89,7 @@ TEST_F(SignedUpdateTest, OnlyAFileWhoseSignatureVerifiesIsKept) {
          s.answer(kSignaturePath, {200, file_signature_});
          s.answer(kDownloadPath, {200, {}, Delivery::CutHalfway, {}, kFileBytes});
        },
-       public_key_, kDownloadError + "the update arrived incomplete (the connection closed after 524288 bytes)", true},
+       public_key_, kDownloadError + "the update arrived incomplete (the connection closed after ...", true},
       {"a key that is not 64 hexadecimal digits",
        [&](HttpTestServer& s) { s.answer(kSignaturePath, {200, file_signature_}); }, "d75a98",
        kDownloadError + "the update public key (update_public_key) is not 64 hexadecimal digits", false},
@@ -104,7 +104,7 @@ TEST_F(SignedUpdateTest, OnlyAFileWhoseSignatureVerifiesIsKept) {
 
     checker(signed_settings(c.key)).download_and_install_update();
 
-    EXPECT_EQ(log_.lines(), QStringList{c.line});
+    EXPECT_TRUE(testing::is_line(log_.lines(), c.line)) << logged().toStdString();
     EXPECT_EQ(server_.requests_for(kDownloadPath) - downloads_before, c.downloads ? 1 : 0);
     EXPECT_EQ(update_file_contents(), QByteArray("earlier update"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
@@ -124,6 +124,35 @@ TEST_F(SignedUpdateTest, AVerifiedFileReplacesTheEarlierOneWithoutAWarning) {
   // The signature is asked for with the same password, before the file.
   EXPECT_EQ(server_.targets(), (QList<QByteArray>{"/download-signature/Kiosk?password=s3cret",
                                                   "/download-update/Kiosk?password=s3cret"}));
+}
+
+// A chunked body has no length to prove it whole; its signature does.
+TEST_F(SignedUpdateTest, AChunkedFileIsKeptOnlyWhenItsSignatureVerifies) {
+  struct Case {
+    const char* label;
+    Delivery delivery;
+    QString line;
+    QString or_line;  // when Qt may notice the cut itself first
+  };
+  const Case cases[] = {
+      {"whole", Delivery::Chunked, "INFO - Update downloaded successfully.", QString()},
+      {"closed between chunks", Delivery::ChunkedCut, kMismatch,
+       kDownloadError + "the update arrived incomplete (the connection closed after ..."},
+  };
+  server_.answer(kSignaturePath, {200, file_signature_});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    QFile::remove(update_file());
+    server_.answer(kDownloadPath, {200, {}, c.delivery, {}, kFileBytes});
+
+    checker(signed_settings(public_key_)).download_and_install_update();
+
+    const QStringList lines = log_.lines();
+    EXPECT_TRUE(testing::is_line(lines, c.line) || testing::is_line(lines, c.or_line)) << logged().toStdString();
+    EXPECT_EQ(QFile::exists(update_file()), c.delivery == Delivery::Chunked);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+  }
 }
 
 TEST_F(SignedUpdateTest, AnEmptyFileVerifiesWithItsOwnSignature) {
