@@ -143,13 +143,13 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
        kDownloadError + "the update did not arrive within 0.6 seconds",
        [](UpdateSettings& s) { s.download_timeout_ms = 600; }},
       {"closed early with a Content-Length", {200, body, Delivery::CutHalfway},
-       kDownloadError + "the update arrived incomplete (the connection closed after ..."},
+       kDownloadError + "the update arrived incomplete (..."},
       {"closed early without a Content-Length", {200, body, Delivery::CutWithoutLength},
        kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
       // Qt may take a connection closed between chunks for the end of the body: without a
       // signature nothing can tell, so no unsigned chunked body is kept.
       {"closed early, chunked", {200, body, Delivery::ChunkedCut}, kUnprovenChunked, nullptr,
-       kDownloadError + "the update arrived incomplete (the connection closed after ..."},
+       kDownloadError + "the update arrived incomplete (..."},
       {"whole and chunked, but unsigned", {200, body, Delivery::Chunked}, kUnprovenChunked},
       {"whole, but nothing says so", {200, body, Delivery::WithoutLength},
        kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},

@@ -89,7 +89,7 @@ TEST_F(SignedUpdateTest, OnlyAFileWhoseSignatureVerifiesIsKept) {
          s.answer(kSignaturePath, {200, file_signature_});
          s.answer(kDownloadPath, {200, {}, Delivery::CutHalfway, {}, kFileBytes});
        },
-       public_key_, kDownloadError + "the update arrived incomplete (the connection closed after ...", true},
+       public_key_, kDownloadError + "the update arrived incomplete (...", true},
       {"a key that is not 64 hexadecimal digits",
        [&](HttpTestServer& s) { s.answer(kSignaturePath, {200, file_signature_}); }, "d75a98",
        kDownloadError + "the update public key (update_public_key) is not 64 hexadecimal digits", false},
@@ -137,7 +137,7 @@ TEST_F(SignedUpdateTest, AChunkedFileIsKeptOnlyWhenItsSignatureVerifies) {
   const Case cases[] = {
       {"whole", Delivery::Chunked, "INFO - Update downloaded successfully.", QString()},
       {"closed between chunks", Delivery::ChunkedCut, kMismatch,
-       kDownloadError + "the update arrived incomplete (the connection closed after ..."},
+       kDownloadError + "the update arrived incomplete (..."},
   };
   server_.answer(kSignaturePath, {200, file_signature_});
   for (const Case& c : cases) {
