@@ -1,6 +1,6 @@
-// The receipt of a known patient: barcode rendering, the one-bit conversion and the ESC/POS stream,
-// for a 10-digit patient number. Runs from build/bin, where the build lays out fonts/arial.ttf.
-#include "receipt/application_font.h"
+// The receipt of a known patient: barcode rendering, the one-bit conversion and the ESC/POS stream
+// with its text drawn as raster lines, for a 10-digit patient number. Runs from build/bin, where the build lays out fonts/arial.ttf.
+#include "receipt/receipt_fonts.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/escpos_raster.h"
 #include "receipt/receipt_stream.h"
@@ -21,12 +21,12 @@ const QString kText = QStringLiteral(
 QString font_path() { return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/arial.ttf"); }
 
 void BM_WholeReceipt(benchmark::State& state) {
-  const kiosk::ApplicationFont font(font_path());
+  const kiosk::ReceiptFonts fonts(font_path());
   QImage image;
   qsizetype bytes = 0;
   for (auto _ : state) {
-    image = kiosk::receipt_barcode_image(kData, font.family());
-    const std::vector<QByteArray> writes = kiosk::receipt_stream(kText, image);
+    image = kiosk::receipt_barcode_image(kData, fonts.latin_family());
+    const std::vector<QByteArray> writes = kiosk::receipt_stream(42, kText, image, fonts, 576);
     bytes = 0;
     for (const QByteArray& write : writes) bytes += write.size();
     benchmark::DoNotOptimize(bytes);
@@ -38,14 +38,14 @@ void BM_WholeReceipt(benchmark::State& state) {
 BENCHMARK(BM_WholeReceipt)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_RenderBarcode(benchmark::State& state) {
-  const kiosk::ApplicationFont font(font_path());
-  for (auto _ : state) benchmark::DoNotOptimize(kiosk::receipt_barcode_image(kData, font.family()));
+  const kiosk::ReceiptFonts fonts(font_path());
+  for (auto _ : state) benchmark::DoNotOptimize(kiosk::receipt_barcode_image(kData, fonts.latin_family()));
 }
 BENCHMARK(BM_RenderBarcode)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_DitherAndPack(benchmark::State& state) {
-  const kiosk::ApplicationFont font(font_path());
-  const QImage image = kiosk::receipt_barcode_image(kData, font.family());
+  const kiosk::ReceiptFonts fonts(font_path());
+  const QImage image = kiosk::receipt_barcode_image(kData, fonts.latin_family());
   for (auto _ : state) {
     benchmark::DoNotOptimize(kiosk::raster_bit_image_command(kiosk::dither_floyd_steinberg(image)));
   }

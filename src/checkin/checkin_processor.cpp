@@ -3,21 +3,22 @@
 #include "checkin/configuration_error.h"
 #include "checkin/connection_string.h"
 #include "odbc/odbc.h"
-#include "receipt/application_font.h"
+#include "receipt/receipt_fonts.h"
 #include "shell/log.h"
 
 namespace kiosk {
 
 CheckInProcessor::CheckInProcessor(const Config& config, Translate translate, ShowMessage show_error_message,
                                    ShowMessage show_success_message, ShowReceipt show_receipt, QString store_id,
-                                   QString receipt_font_path)
+                                   QString receipt_font_path, QString receipt_cjk_font_path)
     : config(config),
       translate(std::move(translate)),
       show_error_message(std::move(show_error_message)),
       show_success_message(std::move(show_success_message)),
       show_receipt(std::move(show_receipt)),
       store_id(std::move(store_id)),
-      receipt_font_path(std::move(receipt_font_path)) {}
+      receipt_font_path(std::move(receipt_font_path)),
+      receipt_cjk_font_path(std::move(receipt_cjk_font_path)) {}
 
 CheckInProcessor::~CheckInProcessor() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // CheckInProcessor: every database and printer operation of one kiosk screen. It holds its
-// construction values and the receipt font once registered; each operation opens its own
+// construction values and the receipt fonts once registered; each operation opens its own
 // connection and closes it before it returns. It reports to the customer only through the
 // callables it was given: the two message boxes and the on-screen receipt.
 
@@ -23,7 +23,7 @@
 
 namespace kiosk {
 
-class ApplicationFont;
+class ReceiptFonts;
 class OdbcConnection;
 struct OdbcColumn;
 
@@ -52,11 +52,13 @@ class CheckInProcessor {
   // returns once the customer has closed it.
   using ShowReceipt = std::function<void(const QString& content, const std::optional<QImage>& barcode_image)>;
 
-  // `config` must outlive the processor; it is only read. `receipt_font_path` is the font file
-  // the barcode's text is drawn in, registered the first time a barcode is drawn.
+  // `config` must outlive the processor; it is only read. `receipt_font_path` is the Latin font
+  // file the receipt's text and the barcode's text are drawn in; `receipt_cjk_font_path` the CJK
+  // one for lines the Latin font cannot write (empty: one from Qt's font database). Both are
+  // registered the first time a receipt or barcode is drawn.
   CheckInProcessor(const Config& config, Translate translate, ShowMessage show_error_message,
                    ShowMessage show_success_message, ShowReceipt show_receipt, QString store_id,
-                   QString receipt_font_path);
+                   QString receipt_font_path, QString receipt_cjk_font_path = QString());
   ~CheckInProcessor();
   CheckInProcessor(const CheckInProcessor&) = delete;
   CheckInProcessor& operator=(const CheckInProcessor&) = delete;
@@ -129,7 +131,7 @@ class CheckInProcessor {
                      const std::optional<QImage>& barcode_image, const QString& printer_ip,
                      const QVariant& printer_port);
   // Light bars and text on a dark background, RGB888. Throws BarcodeError for data Code 128
-  // cannot carry and FontLoadError when the receipt font cannot be registered.
+  // cannot carry and FontLoadError when a receipt font cannot be registered.
   QImage generate_code128_barcode(const QString& data) const;
   void use_virtual_printer(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                            const std::optional<QImage>& barcode_image);
@@ -142,12 +144,15 @@ class CheckInProcessor {
   ShowReceipt show_receipt;
   QString store_id;
   QString receipt_font_path;
+  QString receipt_cjk_font_path;
   // How long print_receipt waits for the printer; the kiosk's own limits unless a test sets
   // shorter ones.
   PrinterLimits printer_limits;
 
  private:
-  mutable std::unique_ptr<ApplicationFont> receipt_font_;
+  const ReceiptFonts& receipt_fonts() const;
+
+  mutable std::unique_ptr<ReceiptFonts> receipt_fonts_;
 };
 
 }  // namespace kiosk

@@ -72,10 +72,15 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
     step = QStringLiteral("showing the success message");
     const QStringList names = {plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
                                plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
-    show_success_message(fill_placeholders(
-        translate(new_customer ? QStringLiteral("New customer checked in: {0} {1}")
-                               : QStringLiteral("Customer checked in: {0} {1}")),
-        names));
+    QString success = fill_placeholders(translate(new_customer ? QStringLiteral("New customer checked in: {0} {1}")
+                                                                : QStringLiteral("Customer checked in: {0} {1}")),
+                                        names);
+    // The number the pharmacy calls the customer by, also when no receipt reaches them.
+    if (record.checkin_number) {
+      success += QLatin1Char('\n') + fill_placeholders(translate(QStringLiteral("Your check-in number is {0}.")),
+                                                       {QString::number(*record.checkin_number)});
+    }
+    show_success_message(success);
 
     std::optional<QImage> barcode;
     if (!new_customer) {

@@ -3,11 +3,12 @@
 #include "checkin/checkin_processor.h"
 #include "checkin/printer_settings.h"
 
-#include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/printer_address.h"
 #include "receipt/printer_connection.h"
+#include "receipt/receipt_fonts.h"
 #include "receipt/receipt_stream.h"
+#include "receipt/receipt_text_raster.h"
 #include "shell/log.h"
 
 namespace kiosk {
@@ -28,7 +29,9 @@ void CheckInProcessor::print_receipt(std::optional<std::int64_t> checkin_number,
   PrintOptions options;
   options.limits = printer_limits;
   options.status_check = settings.status_check;
-  const PrintOutcome outcome = send_to_printer(printer_ip, *port, receipt_stream(receipt_text, barcode_image), options);
+  const PrintOutcome outcome = send_to_printer(
+      printer_ip, *port,
+      receipt_stream(checkin_number, receipt_text, barcode_image, receipt_fonts(), settings.width_dots), options);
   if (outcome.paper_near_end) log::warning("Printer reports paper near end: the paper roll needs replacing soon.");
   if (!outcome.failure) {
     log::info("Receipt sent to printer successfully.");
@@ -40,14 +43,17 @@ void CheckInProcessor::print_receipt(std::optional<std::int64_t> checkin_number,
 }
 
 QImage CheckInProcessor::generate_code128_barcode(const QString& data) const {
-  if (!receipt_font_) receipt_font_ = std::make_unique<ApplicationFont>(receipt_font_path);
-  return receipt_barcode_image(data, receipt_font_->family());
+  return receipt_barcode_image(data, receipt_fonts().latin_family());
+}
+
+const ReceiptFonts& CheckInProcessor::receipt_fonts() const {
+  if (!receipt_fonts_) receipt_fonts_ = std::make_unique<ReceiptFonts>(receipt_font_path, receipt_cjk_font_path);
+  return *receipt_fonts_;
 }
 
 void CheckInProcessor::use_virtual_printer(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                                            const std::optional<QImage>& barcode_image) {
-  QString content = receipt_text + QStringLiteral("\n\nCheck-in Number: ") +
-                    (checkin_number ? QString::number(*checkin_number) : QStringLiteral("None"));
+  QString content = receipt_text + QStringLiteral("\n\n") + checkin_number_line(checkin_number);
   if (has_barcode(barcode_image)) content += QStringLiteral("\n[Barcode Image would be printed here]");
   show_receipt(content, barcode_image);
   log::info("Receipt displayed in virtual printer window.");

@@ -3,12 +3,13 @@
 // message boxes that only record what the customer would have seen.
 #include "checkin/checkin_processor.h"
 #include "checkin/sql_statements.h"
-#include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
+#include "receipt/receipt_fonts.h"
 #include "receipt/receipt_stream.h"
 
 #include "support/capturing_printer.h"
 #include "support/log_capture.h"
+#include "support/printed_receipt.h"
 #include "support/receipt_font.h"
 #include "support/standin_server.h"
 
@@ -46,6 +47,8 @@ const QString kStore = QStringLiteral("5");
 const QString kUnexpected = QStringLiteral("error: T(An unexpected error occurred. Please try again.)");
 const QString kCheckinError = QStringLiteral("error: T(Error during check-in)");
 const QString kWelcome = QStringLiteral("success: T(Customer checked in: Ana Diaz)");
+// The success box with the check-in number it names.
+QString welcome_with(int number) { return kWelcome + QStringLiteral("\nT(Your check-in number is %1.)").arg(number); }
 
 QString claims_line(int ready, int billing, int dispensing, int filed) {
   return QStringLiteral("{'Ready for Pickup': %1, 'Billing': %2, 'Dispensing': %3, 'Filed Rx': %4}")
@@ -196,9 +199,6 @@ struct Scene {
 
 class CheckinRecording : public ::testing::Test {
  protected:
-  // The kiosk's font, registered for the test's own rendering of the expected barcode.
-  const ApplicationFont font_{testing::receipt_font_path()};
-
   // The statements the stand-in ran, in order, with their parameters.
   std::vector<QJsonObject> executes() const { return server_.events(QStringLiteral("execute")); }
 
@@ -257,7 +257,7 @@ TEST_F(CheckinRecording, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) 
   const QDateTime after = QDateTime::currentDateTime();
 
   // Told only once the record was committed, and before the receipt went out.
-  EXPECT_EQ(scene.shown, QStringList{kWelcome});
+  EXPECT_EQ(scene.shown, QStringList{welcome_with(2)});
   EXPECT_EQ(scene.records_at_success, QList<int>{1});
   EXPECT_EQ(scene.receipts_at_success, QList<int>{0});
 
@@ -265,9 +265,11 @@ TEST_F(CheckinRecording, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) 
   ASSERT_TRUE(printer_.wait_for_connections(1));
   const QByteArray stream = printer_.connections().at(0).bytes;
   const QString text = receipt_of(QStringLiteral("12345"), claims_line(3, 0, 1, 0), QStringLiteral("None"));
-  EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
+  EXPECT_TRUE(testing::prints_receipt(stream, 2, text, true));
   QByteArray expected;
-  for (const QByteArray& write : receipt_stream(text, receipt_barcode_image(QStringLiteral("12345+'^'"), font_.family()))) {
+  for (const QByteArray& write :
+       receipt_stream(2, text, receipt_barcode_image(QStringLiteral("12345+'^'"), testing::build_receipt_fonts().latin_family()),
+                      testing::build_receipt_fonts(), testing::kPaperDots)) {
     expected += write;
   }
   EXPECT_TRUE(stream == expected) << "the printed stream differs from the receipt with the barcode of 12345+'^'";
@@ -334,15 +336,17 @@ TEST_F(CheckinRecording, NewCustomerIsRecordedWithoutClaimsOrBarcode) {
 
   scene.processor->process_checkin(patient, kStore, printer_.ip(), printer_.port());
 
-  EXPECT_EQ(scene.shown, QStringList{"success: T(New customer checked in: Ana Diaz)"});
+  EXPECT_EQ(scene.shown, QStringList{"success: T(New customer checked in: Ana Diaz)\nT(Your check-in number is 2.)"});
   EXPECT_EQ(scene.records_at_success, QList<int>{1});
   ASSERT_TRUE(printer_.wait_for_connections(1));
   const QByteArray stream = printer_.connections().at(0).bytes;
   const QString text = receipt_of(QStringLiteral("NEW"), claims_line(0, 0, 0, 0), QStringLiteral("1"));
   QByteArray expected;
-  for (const QByteArray& write : receipt_stream(text, std::nullopt)) expected += write;
-  EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
-  EXPECT_FALSE(CapturingPrinter::has_barcode(stream));
+  for (const QByteArray& write :
+       receipt_stream(2, text, std::nullopt, testing::build_receipt_fonts(), testing::kPaperDots)) {
+    expected += write;
+  }
+  EXPECT_TRUE(testing::prints_receipt(stream, 2, text, false));
   EXPECT_TRUE(stream == expected);
 
   EXPECT_EQ(server_.executed_texts(),
@@ -603,15 +607,15 @@ TEST_F(CheckinRecording, FaultsEndAsDesigned) {
   const Case cases[] = {
       {"store database unreachable",
        [](Scene& s) { s.config["stores"]["5"]["host"] = "no-such-store-server"; }, Printer::OnScreen,
-       {kWelcome}, receipt(claims_line(0, 0, 0, 0), "None", "42"), 42, 42,
+       {welcome_with(42)}, receipt(claims_line(0, 0, 0, 0), "None", "42"), 42, 42,
        {"ERROR - Database connection error: [08001] "}},
       {"error in the middle of the counts",
        [](Scene& s) { s.server.add_fault(s.store, "VerifStatus != 'V'", "40001", "Transaction was deadlocked."); },
-       Printer::OnScreen, {kWelcome}, receipt(claims_line(3, 2, 0, 0), "1", "42"), 42, 42,
+       Printer::OnScreen, {welcome_with(42)}, receipt(claims_line(3, 2, 0, 0), "1", "42"), 42, 42,
        {"ERROR - Database error during CLAIMS info retrieval: [40001] Transaction was deadlocked."}},
       {"new-prescription count fails",
        [](Scene& s) { s.server.add_fault(s.store, "FROM PRESMSG", "HYT00", "Query timeout expired"); },
-       Printer::OnScreen, {kWelcome}, receipt(all_counts, "None", "42"), 42, 42,
+       Printer::OnScreen, {welcome_with(42)}, receipt(all_counts, "None", "42"), 42, 42,
        {"ERROR - Database error during PRESMSG info retrieval: [HYT00] Query timeout expired"}},
       {"check-in database unreachable",
        [](Scene& s) { s.config["checkin"]["host"] = "no-such-checkin-server"; }, Printer::OnScreen,
@@ -649,7 +653,7 @@ TEST_F(CheckinRecording, FaultsEndAsDesigned) {
        {"ERROR - Unexpected error in process_checkin: checkin_count is not a whole number: '4l' (str)",
         "ERROR - Failure trace: std::invalid_argument raised in process_checkin while writing the check-in record "
         "(insert_checkin_record)"}},
-      {"printer port is not a whole number", [](Scene&) {}, Printer::BadPort, {kWelcome, kUnexpected},
+      {"printer port is not a whole number", [](Scene&) {}, Printer::BadPort, {welcome_with(42), kUnexpected},
        std::nullopt, 42, 42,
        {"ERROR - Unexpected error in process_checkin: ",
         "ERROR - Failure trace: std::invalid_argument raised in process_checkin while printing the receipt "
@@ -682,7 +686,7 @@ TEST_F(CheckinRecording, FaultsEndAsDesigned) {
     EXPECT_EQ(scene.on_screen, c.on_screen ? QStringList{*c.on_screen} : QStringList{});
     EXPECT_TRUE(printer_.connections().empty());
 
-    const bool told_success = scene.shown.contains(kWelcome);
+    const bool told_success = !scene.shown.filter(kWelcome).isEmpty();
     const auto records = scene.records();
     ASSERT_EQ(records.size(), told_success ? 1u : 0u);
     if (told_success) {

@@ -4,7 +4,10 @@
 
 #include "support/capturing_printer.h"
 #include "support/log_capture.h"
+#include "support/printed_receipt.h"
 #include "support/receipt_font.h"
+#include "receipt/receipt_fonts.h"
+#include "receipt/receipt_stream.h"
 
 
 #include <gtest/gtest.h>
@@ -18,8 +21,6 @@ namespace {
 
 using testing::CapturingPrinter;
 
-const QByteArray kStart = QByteArray::fromHex("1B40 1B6101 1D2101");  // initialise, centre, double height
-const QByteArray kNormalSize = QByteArray::fromHex("1D2100");
 const QByteArray kEnd = QByteArray::fromHex("1B6405 1B69 1B6D");      // feed 5 lines, the two cuts
 const QString kFallbackKey = QStringLiteral("Printer connection failed. Falling back to virtual printer.");
 const QString kReceipt = QStringLiteral(
@@ -30,7 +31,7 @@ const QString kReceipt = QStringLiteral(
 // Big enough that the system's socket buffers cannot take it all before the printer reacts.
 QString huge_receipt() {
   const QString line = QString(79, QLatin1Char('x')) + QLatin1Char('\n');
-  return line.repeated(100000) + QStringLiteral("Reason: kiosk checkin");
+  return line.repeated(2000) + QStringLiteral("Reason: kiosk checkin");
 }
 
 class ReceiptPrinter : public ::testing::Test {
@@ -55,7 +56,9 @@ class ReceiptPrinter : public ::testing::Test {
   testing::LogCapture log_;
 };
 
-TEST_F(ReceiptPrinter, NewCustomerReceiptArrivesByteForByte) {
+// The text goes out as raster images only: no character bytes, so the printer's code page has no
+// say in how Chinese or accented letters print.
+TEST_F(ReceiptPrinter, NewCustomerReceiptIsTheRasterOfItsText) {
   const QString texts[] = {
       kReceipt,
       QStringLiteral("顾客已签到:\n王 小明 (NEW)\n出生日期: 01/02/1990\nReason: kiosk checkin"),
@@ -66,7 +69,10 @@ TEST_F(ReceiptPrinter, NewCustomerReceiptArrivesByteForByte) {
     CapturingPrinter printer;
     processor_.print_receipt(42, text, std::nullopt, printer.ip(), printer.port());
     ASSERT_TRUE(printer.wait_for_connections(1));
-    EXPECT_EQ(printer.connections().at(0).bytes.toHex(' '), (kStart + text.toUtf8() + kNormalSize + kEnd).toHex(' '));
+    const QByteArray job = printer.connections().at(0).bytes;
+    EXPECT_TRUE(testing::prints_receipt(job, 42, text, false));
+    EXPECT_FALSE(job.contains(QByteArrayLiteral("Reason")));
+    EXPECT_FALSE(job.contains(QByteArray::fromHex("1D21")));  // no character size: no characters
     EXPECT_TRUE(events_.isEmpty()) << events_.join(" | ").toStdString();
   }
   EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Receipt sent to printer successfully.")));
@@ -81,21 +87,18 @@ TEST_F(ReceiptPrinter, PatientReceiptCarriesTheLabelAndTheRasterOfTheBarcode) {
   EXPECT_TRUE(events_.isEmpty()) << events_.join(" | ").toStdString();
   EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Attempting to print receipt - Printer IP: 127.0.0.1, Port: ") +
                             QString::number(printer.port())));
+  // The number, the text, and the label continuing its last line, then the barcode.
+  EXPECT_TRUE(testing::prints_receipt(stream, 42, kReceipt, true));
 
-  // The text in double height; the label in normal size continues its last line.
-  const QByteArray head = kStart + kReceipt.toUtf8() + kNormalSize + QByteArrayLiteral("Scan Barcode:\n");
-  ASSERT_TRUE(stream.startsWith(head));
-  EXPECT_EQ(CapturingPrinter::receipt_text(stream), kReceipt);
-  EXPECT_TRUE(CapturingPrinter::has_barcode(stream));
-
-  // GS v 0: width in bytes and height in dots, little-endian, then exactly that much data.
-  const QByteArray raster = stream.mid(head.size());
+  // GS v 0: width in bytes and height in dots, little-endian, then exactly that much data, right
+  // before the feed and the cuts.
   const int bytes_per_row = (image.width() + 7) / 8;
-  ASSERT_GE(raster.size(), 8);
+  const qsizetype raster_size = 8 + static_cast<qsizetype>(bytes_per_row) * image.height();
+  ASSERT_GE(stream.size(), raster_size + kEnd.size());
+  const QByteArray raster = stream.mid(stream.size() - kEnd.size() - raster_size);
   EXPECT_EQ(raster.left(4).toHex(' '), QByteArray::fromHex("1D763000").toHex(' '));
   EXPECT_EQ(static_cast<uchar>(raster[4]) | static_cast<uchar>(raster[5]) << 8, bytes_per_row);
   EXPECT_EQ(static_cast<uchar>(raster[6]) | static_cast<uchar>(raster[7]) << 8, image.height());
-  ASSERT_EQ(raster.size(), 8 + bytes_per_row * image.height() + kEnd.size());
   EXPECT_TRUE(raster.endsWith(kEnd));
 
   // Read back, the raster is the dithered image; this picture is pure black and white, so that is
@@ -176,9 +179,8 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
       if (c.requests) {
         EXPECT_EQ(got.status_requests, *c.requests);
       }
-      const QByteArray job = kStart + kReceipt.toUtf8() + kNormalSize + kEnd;
       if (c.printed) {
-        EXPECT_EQ(got.bytes.toHex(' '), job.toHex(' '));
+        EXPECT_TRUE(testing::prints_receipt(got.bytes, 42, kReceipt, false));
       } else if (c.behaviour == Behaviour::Capture) {
         EXPECT_TRUE(got.bytes.isEmpty()) << got.bytes.toHex(' ').toStdString();
       }
@@ -206,7 +208,7 @@ TEST_F(ReceiptPrinter, PortGivenAsTextOfDigitsIsUsed) {
   CapturingPrinter printer;
   processor_.print_receipt(42, kReceipt, std::nullopt, printer.ip(), QString::number(printer.port()));
   ASSERT_TRUE(printer.wait_for_connections(1));
-  EXPECT_EQ(CapturingPrinter::receipt_text(printer.connections().at(0).bytes), kReceipt);
+  EXPECT_TRUE(testing::prints_receipt(printer.connections().at(0).bytes, 42, kReceipt, false));
   EXPECT_TRUE(events_.isEmpty());
 }
 
@@ -280,7 +282,11 @@ TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
   ASSERT_TRUE(printer.wait_for_connections(1));
   const CapturingPrinter::Connection got = printer.connections().at(0);
   EXPECT_EQ(got.status_requests, (std::vector<int>{1, 2, 4}));
-  EXPECT_EQ(got.bytes, (kStart + text.toUtf8()).left(1000 - 9));
+  QByteArray whole;
+  for (const QByteArray& write : receipt_stream(7, text, std::nullopt, testing::build_receipt_fonts(), 576)) {
+    whole += write;
+  }
+  EXPECT_EQ(got.bytes, whole.left(1000 - 9));
 }
 
 TEST_F(ReceiptPrinter, PrinterThatStopsReadingRunsIntoTheWriteLimitAndFallsBack) {

@@ -1,5 +1,6 @@
 // A scanned barcode, from the main input to the check-in record and the printed receipt.
 #include "e2e/kiosk_end_to_end.h"
+#include "support/printed_receipt.h"
 
 #include <QMessageBox>
 #include <QTest>
@@ -26,7 +27,7 @@ TEST_F(BarcodePath, OwnStoreChecksInWithoutAQuestion) {
   scan(" 1-1001 ");
 
   EXPECT_EQ(answerer.seen_titles(), QStringList({"Confirm Customer Information", "Success"}));
-  EXPECT_EQ(success, "Customer checked in: JANE DOE");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].dob.toString().startsWith("1990-01-02 00:00:00"));
@@ -41,8 +42,7 @@ TEST_F(BarcodePath, OwnStoreChecksInWithoutAQuestion) {
   EXPECT_EQ(rows[0].reason, "kiosk checkin");
 
   const QByteArray receipt = only_receipt();
-  EXPECT_EQ(CapturingPrinter::receipt_text(receipt), kJaneReceipt);
-  EXPECT_TRUE(CapturingPrinter::has_barcode(receipt));
+  EXPECT_TRUE(testing::prints_receipt(receipt, 2, kJaneReceipt, true));
   EXPECT_TRUE(screen->kiosk().main_input->text().isEmpty());
 }
 
@@ -58,9 +58,9 @@ TEST_F(BarcodePath, EnterConfirmsAndEscapeCancels) {
   EXPECT_EQ(cancelled, "Check-in cancelled. Please try again or contact staff.");
   EXPECT_TRUE(checkins().empty());
   scan("1-1001");
-  EXPECT_EQ(success, "Customer checked in: JANE DOE");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
   EXPECT_EQ(checkins().size(), 1u);
-  EXPECT_TRUE(CapturingPrinter::has_barcode(only_receipt()));
+  EXPECT_TRUE(testing::prints_barcode(only_receipt()));
 }
 
 // Another known store: Yes looks the customer up in that store's database and checks them in
@@ -79,15 +79,16 @@ TEST_F(BarcodePath, OtherStoreAnsweredYesChecksInForTheOwnStore) {
   EXPECT_EQ(question,
             "The scanned barcode is for store Harbour Test (ID: 2), but you are currently at Main Street Test (ID: 1). "
             "Are you sure you want to proceed with check-in at this location?");
-  EXPECT_EQ(success, "Customer checked in: OTTO OTHER");
+  EXPECT_EQ(success, "Customer checked in: OTTO OTHER\nYour check-in number is 2.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].patient_no, 2001);
   EXPECT_EQ(rows[0].store_id, "1");
-  EXPECT_EQ(CapturingPrinter::receipt_text(only_receipt()),
+  EXPECT_TRUE(testing::prints_receipt(only_receipt(), 2,
             "Customer checked in:\nOTTO OTHER (2001)\ndobMonth: 07/08/1975\nRX Information:\n"
             "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 0\n"
-            "Reason: kiosk checkin");
+            "Reason: kiosk checkin",
+            true));
   // The counter advanced is the kiosk's own store's.
   EXPECT_EQ(server.query_value(checkin_db, "SELECT checkin_count FROM pt_checkin_meta WHERE store_id = '1'"), 2);
 }

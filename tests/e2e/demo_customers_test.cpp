@@ -1,6 +1,7 @@
 // The demo customers that docs/demo-customers.md suggests for scripts/demo, tried on the stand-in's
 // demo data set, so that the page and the data cannot drift apart.
 #include "support/capturing_printer.h"
+#include "support/printed_receipt.h"
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/modal_answerer.h"
@@ -57,12 +58,13 @@ TEST_F(DemoCustomers, BarcodeOfMariaGarcia) {
   confirm_and_check_in(&shown, &success);
   screen->scan("101-1001");
   EXPECT_EQ(shown, "Name: Maria Garcia Date of Birth: 03/07/1985");
-  EXPECT_EQ(success, "Customer checked in: Maria Garcia");
+  EXPECT_EQ(success, "Customer checked in: Maria Garcia\nYour check-in number is 42.");
   ASSERT_TRUE(printer.wait_for_connections(1));
-  EXPECT_EQ(CapturingPrinter::receipt_text(printer.connections()[0].bytes),
+  EXPECT_TRUE(testing::prints_receipt(printer.connections()[0].bytes, 42,
             "Customer checked in:\nMaria Garcia (1001)\ndobMonth: 03/07/1985\nRX Information:\n"
             "{'Ready for Pickup': 1, 'Billing': 2, 'Dispensing': 1, 'Filed Rx': 1}\nNo. of New RX: 2\n"
-            "Reason: kiosk checkin");
+            "Reason: kiosk checkin",
+            true));
   EXPECT_EQ(server.query_value(checkin, "SELECT MAX(checkin_count) FROM patient_checkins"), 42);
 }
 
@@ -121,12 +123,13 @@ TEST_F(DemoCustomers, NewCustomerWithAnElectronicPrescription) {
   });
   answerer.expect("Success", record_text_and_accept(&success));
   screen->scan("04041980");
-  EXPECT_EQ(success, "New customer checked in: LINH NGUYEN");
+  EXPECT_EQ(success, "New customer checked in: LINH NGUYEN\nYour check-in number is 42.");
   ASSERT_TRUE(printer.wait_for_connections(1));
-  EXPECT_EQ(CapturingPrinter::receipt_text(printer.connections()[0].bytes),
+  EXPECT_TRUE(testing::prints_receipt(printer.connections()[0].bytes, 42,
             "Customer checked in:\nLINH NGUYEN (NEW)\ndobMonth: 04/04/1980\nRX Information:\n"
             "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 1\n"
-            "Reason: kiosk checkin");
+            "Reason: kiosk checkin",
+            false));
 }
 
 }  // namespace

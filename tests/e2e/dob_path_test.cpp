@@ -1,6 +1,7 @@
 // A date of birth and phone digits, from the main input to the check-in; when nobody is found,
 // the new-customer question, then the registration or the address number.
 #include "e2e/kiosk_end_to_end.h"
+#include "support/printed_receipt.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +13,7 @@ using DateOfBirthPath = KioskEndToEnd;
 
 // The last four digits of PHONE or of MOBILENO both identify the customer; by touch alone.
 TEST_F(DateOfBirthPath, PhoneOrMobileDigitsCheckIn) {
+  int number = 2;  // the store's first check-in
   for (const char* digits : {"1234", "9876"}) {
     SCOPED_TRACE(digits);
     QString success;
@@ -19,7 +21,7 @@ TEST_F(DateOfBirthPath, PhoneOrMobileDigitsCheckIn) {
     answer_confirmation_yes();
     answer_success(&success);
     tap_on_number_pad("01021990");
-    EXPECT_EQ(success, "Customer checked in: JANE DOE");
+    EXPECT_EQ(success, QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.").arg(number++));
   }
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 2u);
@@ -29,7 +31,7 @@ TEST_F(DateOfBirthPath, PhoneOrMobileDigitsCheckIn) {
   EXPECT_EQ(rows[1].checkin_count, 3);
   ASSERT_TRUE(printer.wait_for_connections(2));
   for (const CapturingPrinter::Connection& receipt : printer.connections()) {
-    EXPECT_TRUE(CapturingPrinter::receipt_text(receipt.bytes).value_or("").startsWith("Customer checked in:\nJANE DOE (1001)\n"));
+    EXPECT_TRUE(testing::prints_lines(receipt.bytes, {"Customer checked in:", "JANE DOE (1001)"}));
   }
 }
 
@@ -50,7 +52,7 @@ TEST_F(DateOfBirthPath, NotFoundThenNewCustomerRegisters) {
   answer_success(&success);
   scan("01021990");
 
-  EXPECT_EQ(success, "New customer checked in: JO NEW");
+  EXPECT_EQ(success, "New customer checked in: JO NEW\nYour check-in number is 2.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first_name, "JO");
@@ -62,12 +64,11 @@ TEST_F(DateOfBirthPath, NotFoundThenNewCustomerRegisters) {
   EXPECT_EQ(rows[0].reason, "new customer kiosk checkin");
   EXPECT_TRUE(log.contains("INFO - Check-in record inserted: NEW, JO, NEW, new customer kiosk checkin"));
 
-  const QByteArray text =
+  const QString text =
       "Customer checked in:\nJO NEW (NEW)\ndobMonth: 01/02/1990\nRX Information:\n"
       "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 1\n"
       "Reason: kiosk checkin";
-  EXPECT_EQ(only_receipt(), QByteArray("\x1b\x40\x1b\x61\x01\x1d\x21\x01") + text +
-                                QByteArray("\x1d\x21\x00\x1b\x64\x05\x1b\x69\x1b\x6d", 10));
+  EXPECT_TRUE(testing::prints_receipt(only_receipt(), 2, text, false));
   EXPECT_EQ(screen->kiosk().current_focused_input, screen->kiosk().main_input);
 }
 
@@ -84,7 +85,7 @@ TEST_F(DateOfBirthPath, NewCustomerPhoneIsKeptAsTyped) {
   });
   answer_success(&success);
   scan("01021990");
-  EXPECT_EQ(success, "New customer checked in: Ann Lee");
+  EXPECT_EQ(success, "New customer checked in: Ann Lee\nYour check-in number is 2.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first_name, "Ann");
@@ -121,9 +122,10 @@ TEST_F(DateOfBirthPath, NotFoundThenAddressNumber) {
       answer_error(&outcome);
     }
     scan("01021990");
-    EXPECT_EQ(outcome, c.found ? "Customer checked in: JANE DOE"
-                               : "Customer not found. Please contact staff for assistance.");
     if (c.found) ++checked_in;
+    EXPECT_EQ(outcome, c.found ? QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.")
+                                     .arg(checked_in + 1)
+                               : QStringLiteral("Customer not found. Please contact staff for assistance."));
     EXPECT_EQ(static_cast<int>(checkins().size()), checked_in);
   }
 }
@@ -186,7 +188,7 @@ TEST_F(DateOfBirthPath, RegistrationRefusesBadInputUntilCorrected) {
   scan("01021990");
   EXPECT_EQ(names_message, "Please enter both first and last name.");
   EXPECT_EQ(phone_message, "Please enter a valid 10-digit phone number.");
-  EXPECT_EQ(success, QString::fromUtf8("New customer checked in: 小明 王"));
+  EXPECT_EQ(success, QString::fromUtf8("New customer checked in: 小明 王\nYour check-in number is 2."));
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first_name, QString::fromUtf8("小明"));

@@ -1,6 +1,7 @@
 // A pickup code and birth year, from the main input to the check-in, including the address step
 // that follows a birth year that finds nobody.
 #include "e2e/kiosk_end_to_end.h"
+#include "support/printed_receipt.h"
 
 namespace kiosk::testing {
 namespace {
@@ -15,14 +16,14 @@ TEST_F(PickupCodePath, RightYearChecksIn) {
   answer_success(&success);
   tap_on_number_pad("1001");
 
-  EXPECT_EQ(success, "Customer checked in: JANE DOE");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].patient_no, 1001);
   EXPECT_EQ(rows[0].store_id, "1");
   const QByteArray receipt = only_receipt();
-  EXPECT_TRUE(CapturingPrinter::receipt_text(receipt).value_or("").startsWith("Customer checked in:\nJANE DOE (1001)\n"));
-  EXPECT_TRUE(CapturingPrinter::has_barcode(receipt));
+  EXPECT_TRUE(testing::prints_lines(receipt, {"Customer checked in:", "JANE DOE (1001)"}));
+  EXPECT_TRUE(testing::prints_barcode(receipt));
   // The birth-year field has gone; the home page's pad types into the main input again.
   EXPECT_EQ(screen->kiosk().current_focused_input, screen->kiosk().main_input);
 }
@@ -70,9 +71,10 @@ TEST_F(PickupCodePath, RepeatedLookupComparesTheStartOfTheAddress) {
       answer_error(&outcome);
     }
     scan("1001");
-    EXPECT_EQ(outcome, c.found ? "Customer checked in: JANE DOE"
-                               : "Customer not found. Please contact staff for assistance.");
     if (c.found) ++checked_in;
+    EXPECT_EQ(outcome, c.found ? QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.")
+                                     .arg(checked_in + 1)
+                               : QStringLiteral("Customer not found. Please contact staff for assistance."));
     EXPECT_EQ(static_cast<int>(checkins().size()), checked_in);
   }
 }

@@ -1,5 +1,6 @@
 // kiosk-config test-print, run as the real program against a capturing printer on 127.0.0.1.
 #include "support/capturing_printer.h"
+#include "support/printed_receipt.h"
 
 #include <QProcess>
 
@@ -50,12 +51,13 @@ TEST(TestPrintVerb, SendsASampleReceiptAndReportsSuccess) {
 
   ASSERT_TRUE(printer.wait_for_connections(2));
   const auto connections = printer.connections();
-  const std::optional<QString> text = CapturingPrinter::receipt_text(connections[0].bytes);
-  ASSERT_TRUE(text.has_value());
-  EXPECT_TRUE(text->startsWith(QStringLiteral("Printer test\n")));
-  EXPECT_FALSE(text->endsWith(QLatin1Char('\n')));
-  EXPECT_FALSE(CapturingPrinter::has_barcode(connections[0].bytes));
-  EXPECT_TRUE(CapturingPrinter::has_barcode(connections[1].bytes));
+  // The sample's first lines as raster text, with no check-in number; the barcode only when asked.
+  EXPECT_TRUE(testing::prints_lines(connections[0].bytes, {"Printer test", "Printer: 127.0.0.1:" + port}));
+  const std::vector<BitImage> images = testing::printed_images(connections[0].bytes);
+  ASSERT_FALSE(images.empty());
+  EXPECT_TRUE(images.front() == testing::text_images(std::nullopt, "Printer test", false).front());
+  EXPECT_FALSE(testing::prints_barcode(connections[0].bytes));
+  EXPECT_TRUE(testing::prints_barcode(connections[1].bytes));
   EXPECT_TRUE(connections[1].bytes.endsWith(QByteArray::fromHex("1B6405 1B69 1B6D")));
 }
 

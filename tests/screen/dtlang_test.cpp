@@ -63,6 +63,7 @@ const QStringList kKeys = {
     "Success",
     "New customer checked in: {0} {1}",
     "Customer checked in: {0} {1}",
+    "Your check-in number is {0}.",
     "Error during check-in",
     "An unexpected error occurred. Please try again.",
     "Customer checked in",

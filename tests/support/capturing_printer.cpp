@@ -14,8 +14,6 @@ constexpr int kPollMs = 20;  // how soon the thread notices it is being stopped
 // Qt reads from the system in chunks of at most this, so "stop reading" stops close to the limit.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-const QByteArray kDoubleHeight("\x1D\x21\x01", 3);
-const QByteArray kNormalSize("\x1D\x21\x00", 3);
 const QByteArray kRasterHeader("\x1D\x76\x30\x00", 4);
 constexpr char kDle = 0x10;
 constexpr char kEot = 0x04;
@@ -195,18 +193,6 @@ bool CapturingPrinter::wait_for_connections(int count, int timeout_ms) const {
 std::vector<CapturingPrinter::Connection> CapturingPrinter::connections() const {
   std::lock_guard lock(mutex_);
   return connections_;
-}
-
-std::optional<QString> CapturingPrinter::receipt_text(const QByteArray& stream) {
-  const qsizetype start = stream.indexOf(kDoubleHeight);
-  if (start < 0) return std::nullopt;
-  const qsizetype end = stream.indexOf(kNormalSize, start + kDoubleHeight.size());
-  if (end < 0) return std::nullopt;
-  return QString::fromUtf8(stream.mid(start + kDoubleHeight.size(), end - start - kDoubleHeight.size()));
-}
-
-bool CapturingPrinter::has_barcode(const QByteArray& stream) {
-  return stream.contains(QByteArrayLiteral("Scan Barcode:\n") + kRasterHeader);
 }
 
 }  // namespace kiosk::testing

@@ -12,8 +12,8 @@
 //   kiosk::testing::CapturingPrinter printer;                      // listening once constructed
 //   processor.print_receipt(7, text, barcode, printer.ip(), printer.port());
 //   ASSERT_TRUE(printer.wait_for_connections(1));                  // the receipt has fully arrived
-//   QByteArray stream = printer.connections().at(0).bytes;
-//   EXPECT_EQ(CapturingPrinter::receipt_text(stream), text);
+//   QByteArray job = printer.connections().at(0).bytes;
+//   EXPECT_TRUE(testing::prints_receipt(job, 7, text, true));      // printed_receipt.h
 // A receipt with a barcode also needs the font: testing::receipt_font_path() (receipt_font.h).
 //
 // Behaviours (chosen at construction):
@@ -80,12 +80,6 @@ class CapturingPrinter {
   bool wait_for_connections(int count, int timeout_ms = 10000) const;
   // Every connection accepted so far, finished or not, in the order they arrived.
   std::vector<Connection> connections() const;
-
-  // Helpers for reading a recorded ESC/POS receipt stream. The text between "double height on"
-  // (1D 21 01) and "normal size" (1D 21 00), decoded from UTF-8; nullopt when either is missing.
-  static std::optional<QString> receipt_text(const QByteArray& stream);
-  // True when the stream carries the "Scan Barcode:" label and a GS v 0 raster image.
-  static bool has_barcode(const QByteArray& stream);
 
  private:
   void serve();

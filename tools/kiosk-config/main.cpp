@@ -54,8 +54,8 @@ const Verb kVerbs[] = {
      "tokens that do not decrypt, a store_id without a store entry, an unknown client_timezone, a\n"
      "missing printer section, a printer ip that is a host name, a port outside 1 to 65535, a\n"
      "status_check or width_dots the receipt cannot use. Without FILE, the file the kiosk would\n"
-     "read is checked (nothing is copied). --connect then also opens both start-up database connections. Exits 1 on any\n"
-     "problem. Decrypted values are never printed.\n"},
+     "read is checked (nothing is copied). --connect then also opens both start-up database\n"
+     "connections. Exits 1 on any problem. Decrypted values are never printed.\n"},
     {"pin-hash", kiosk::config_tool::verb_pin_hash, true, false,
      "print the salted hash of a staff PIN read from standard input",
      "usage: kiosk-config pin-hash < pin\n\n"
@@ -65,11 +65,13 @@ const Verb kVerbs[] = {
      "with Ctrl+Shift+F12 and that PIN.\n"},
     {"test-print", kiosk::config_tool::verb_test_print, false, false,
      "send a sample receipt to a printer",
-     "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]\n\n"
+     "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--width-dots N]\n"
+     "                         [--no-status-check]\n\n"
      "Asks the printer for its status and says it in words (ready, paper near end, paper end,\n"
      "cover open, error, offline), then sends a sample receipt, with a barcode when --patient is\n"
-     "given, and asks again. A printer that cannot print gets nothing and the verb exits 1, as\n"
-     "the kiosk would fall back to the on-screen receipt. --no-status-check skips the two status\n"
+     "given, drawn for paper --width-dots wide (default 576; 384 for 58 mm), and asks again. A\n"
+     "printer that cannot print gets nothing and the verb exits 1, as the kiosk would fall back\n"
+     "to the on-screen receipt. --no-status-check skips the two status\n"
      "requests, for printers that cannot answer them (printer member status_check false). ADDRESS\n"
      "must be an IPv4 address; host names are not looked up.\n"},
     {"signing-keygen", kiosk::config_tool::verb_signing_keygen, true, false,

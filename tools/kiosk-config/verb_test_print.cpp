@@ -1,11 +1,13 @@
-// kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]: sends a
-// sample receipt to a printer through the kiosk's own receipt code (stream, barcode, connection,
-// status check), so store IT can check a printer without a customer. It says the printer's status
-// in words before it prints. Never falls back to the on-screen receipt.
-#include "receipt/application_font.h"
+// kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--width-dots N]
+// [--no-status-check]: sends a sample receipt to a printer through the kiosk's own receipt code
+// (stream, raster text, barcode, connection, status check), so store IT can check a printer
+// without a customer. It says the printer's status in words before it prints. Never falls back
+// to the on-screen receipt.
+#include "checkin/printer_settings.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/printer_address.h"
 #include "receipt/printer_connection.h"
+#include "receipt/receipt_fonts.h"
 #include "receipt/receipt_stream.h"
 #include "shell/resource_lookup.h"
 #include "verbs.h"
@@ -22,7 +24,7 @@ namespace kiosk::config_tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--no-status-check]\n";
+    "usage: kiosk-config test-print --ip ADDRESS --port N [--patient NUMBER] [--width-dots N] [--no-status-check]\n";
 
 int usage(const char* problem) {
   std::fprintf(stderr, "kiosk-config test-print: %s\n%s", problem, kUsage);
@@ -46,6 +48,7 @@ int verb_test_print(const Arguments& args) {
   std::optional<QString> ip;
   std::optional<QString> port_text;
   std::optional<QString> patient;
+  std::optional<QString> width_text;
   bool status_check = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -55,6 +58,7 @@ int verb_test_print(const Arguments& args) {
     }
     std::optional<QString>* target = name == "--ip" ? &ip : name == "--port" ? &port_text
                                      : name == "--patient"                  ? &patient
+                                     : name == "--width-dots"               ? &width_text
                                                                             : nullptr;
     if (target == nullptr) return usage(("unknown argument " + name).c_str());
     if (i + 1 >= args.size()) return usage((name + " needs a value").c_str());
@@ -70,6 +74,14 @@ int verb_test_print(const Arguments& args) {
     return usage("--port must be a whole number");
   }
   if (!port) return usage("--ip must name a printer and --port must not be 0 (no on-screen receipt here)");
+  int width_dots = PrinterSettings{}.width_dots;
+  if (width_text) {
+    bool ok = false;
+    width_dots = width_text->toInt(&ok);
+    if (!ok || width_dots < PrinterSettings::kMinWidthDots || width_dots > PrinterSettings::kMaxWidthDots) {
+      return usage("--width-dots must be a whole number from 96 to 2048");
+    }
+  }
 
   // Drawing the barcode text needs a GUI application object; it never opens a window, so on
   // systems whose platform may lack a display the offscreen platform serves (Windows always has
@@ -86,15 +98,17 @@ int verb_test_print(const Arguments& args) {
     application.emplace(argc, argv);
   }
 
+  // The receipt's text and the barcode's are drawn in the kiosk's own font.
+  std::optional<ReceiptFonts> fonts;
   std::optional<QImage> barcode;
-  if (patient) {
-    try {
-      const ApplicationFont font(load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts")));
-      barcode = receipt_barcode_image(receipt_barcode_data(*patient), font.family());
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "Test print failed: cannot draw the barcode: %s\n", failure.what());
-      return 1;
-    }
+  std::vector<QByteArray> stream;
+  try {
+    fonts.emplace(load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts")));
+    if (patient) barcode = receipt_barcode_image(receipt_barcode_data(*patient), fonts->latin_family());
+    stream = receipt_stream(std::nullopt, sample_text(*ip, *port, patient), barcode, *fonts, width_dots);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "Test print failed: cannot draw the receipt: %s\n", failure.what());
+    return 1;
   }
 
   PrintOptions options;
@@ -104,7 +118,7 @@ int verb_test_print(const Arguments& args) {
     std::fflush(stdout);
   };
   const PrintOutcome outcome =
-      send_to_printer(*ip, *port, receipt_stream(sample_text(*ip, *port, patient), barcode), options);
+      send_to_printer(*ip, *port, stream, options);
   if (outcome.failure) {
     std::fprintf(stderr, "Test print failed: %s\n", outcome.failure->toUtf8().constData());
     return 1;

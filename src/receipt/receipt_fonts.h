@@ -1,0 +1,33 @@
+#pragma once
+// The fonts a receipt is drawn in, registered with Qt for as long as this object lives: the
+// kiosk's Latin font, and a CJK font for the lines the Latin one cannot write.
+
+#include "receipt/application_font.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kiosk {
+
+class ReceiptFonts {
+ public:
+  // Registers the Latin font file, and the CJK font file when one is given. Without one, the CJK
+  // family is the first of Qt's font database that writes both Simplified and Traditional
+  // Chinese (on Debian the fonts-wqy-microhei family), or none at all. Needs a QGuiApplication.
+  // Throws FontLoadError when a given file cannot be registered.
+  explicit ReceiptFonts(const QString& latin_path, const QString& cjk_path = QString());
+  ReceiptFonts(const ReceiptFonts&) = delete;
+  ReceiptFonts& operator=(const ReceiptFonts&) = delete;
+
+  const QString& latin_family() const { return latin_.family(); }
+  // Empty when no CJK font was given or found: CJK lines are then left to Qt's own fallback.
+  const QString& cjk_family() const { return cjk_family_; }
+
+ private:
+  ApplicationFont latin_;
+  std::optional<ApplicationFont> cjk_;
+  QString cjk_family_;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,187 @@
+// The receipt's text as the printer gets it: raster lines in the kiosk's fonts, for Latin,
+// accented and Chinese receipts, at both paper widths; read back from the ESC/POS stream, the
+// barcode still scans.
+#include "receipt/code128_barcode.h"
+#include "receipt/receipt_fonts.h"
+#include "receipt/receipt_stream.h"
+#include "receipt/receipt_text_raster.h"
+
+#include "support/printed_receipt.h"
+#include "support/receipt_font.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kiosk {
+namespace {
+
+const QString kClaims = QStringLiteral("{'Ready for Pickup': 1, 'Billing': 2, 'Dispensing': 1, 'Filed Rx': 1}");
+
+QString receipt_for(const QString& checked_in, const QString& name_line, const QString& dob_label,
+                    const QString& dob = QStringLiteral("03/07/1985")) {
+  return QStringList{checked_in + QLatin1Char(':'), name_line, dob_label + QStringLiteral(": ") + dob,
+                     QStringLiteral("RX Information:"), kClaims, QStringLiteral("No. of New RX: 2"),
+                     QStringLiteral("Reason: kiosk checkin")}
+      .join(QLatin1Char('\n'));
+}
+
+struct Ink {
+  int dots = 0;
+  int left = 0, right = -1, top = 0, bottom = -1;  // the bounding box of the dots
+};
+
+Ink ink_of(const BitImage& image) {
+  Ink ink;
+  ink.left = image.width;
+  ink.top = image.height;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (!image.at(x, y)) continue;
+      ++ink.dots;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  }
+  return ink;
+}
+
+// The printed images stacked as the paper shows them (dots black), each centred as ESC a 1 does.
+QImage paper_of(const std::vector<BitImage>& images, int width) {
+  int height = 0;
+  for (const BitImage& image : images) height += image.height;
+  QImage paper(width, height, QImage::Format_Grayscale8);
+  paper.fill(Qt::white);
+  int top = 0;
+  for (const BitImage& image : images) {
+    const int left = (width - image.width) / 2;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (image.at(x, y)) paper.setPixel(left + x, top + y, 0);
+      }
+    }
+    top += image.height;
+  }
+  return paper;
+}
+
+class ReceiptTextRaster : public ::testing::Test {
+ protected:
+  std::vector<BitImage> rasters(const QString& text, int width, std::optional<std::int64_t> number = 42,
+                                bool label = true) const {
+    return receipt_text_rasters(number, text, label, fonts_, width);
+  }
+
+  const ReceiptFonts& fonts_ = testing::build_receipt_fonts();
+};
+
+// Every line is there, in order: one raster each, after the number, each with ink and none cut
+// off at the paper's edges, at 80 mm and at 58 mm.
+TEST_F(ReceiptTextRaster, EveryLineOfEveryScriptIsDrawnWithinThePaper) {
+  struct Case {
+    const char* customer;
+    QString text;
+  };
+  const Case cases[] = {
+      {"Maria Garcia", receipt_for("Customer checked in", "Maria Garcia (1001)", "Date of Birth")},
+      {"明 李", receipt_for(QStringLiteral("顾客已签到"), QStringLiteral("明 李 (1004)"), QStringLiteral("出生日期"),
+                           QStringLiteral("01/02/1990"))},
+      {"明 李, traditional", receipt_for(QStringLiteral("顧客已報到"), QStringLiteral("明 李 (1004)"),
+                                         QStringLiteral("出生日期"), QStringLiteral("01/02/1990"))},
+      {"Lucía Martínez", receipt_for("Llegada registrada", QStringLiteral("Lucía Martínez (1003)"), "Fecha de nacimiento")},
+  };
+  for (const int width : {576, 384}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.customer) + " at " + std::to_string(width));
+      const std::vector<BitImage> images = rasters(c.text, width);
+      ASSERT_EQ(images.size(), 1u + 7u);
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Ink ink = ink_of(images[i]);
+        EXPECT_EQ(images[i].width, width);
+        EXPECT_GT(ink.dots, 40);
+        EXPECT_GT(ink.left, 0);  // a glyph cut at an edge would leave ink there
+        EXPECT_LT(ink.right, width - 1);
+        EXPECT_GT(ink.top, 0);
+        EXPECT_LT(ink.bottom, images[i].height - 1);
+      }
+      // The claims summary is wider than the paper: it wraps onto more lines rather than running off.
+      EXPECT_GT(images[5].height, images[4].height);
+    }
+  }
+}
+
+// Characters the Latin font lacks are drawn from the CJK font, not as empty boxes (which would
+// all look alike), and the accents are there.
+TEST_F(ReceiptTextRaster, ChineseAndAccentedLettersHaveTheirOwnGlyphs) {
+  ASSERT_FALSE(fonts_.cjk_family().isEmpty()) << "no CJK font: install fonts-wqy-microhei";
+  const auto line = [&](const QString& text) { return rasters(text, 576, std::nullopt, false).at(0); };
+  EXPECT_FALSE(line(QStringLiteral("明")) == line(QStringLiteral("李")));
+  EXPECT_FALSE(line(QStringLiteral("顾客已签到")) == line(QStringLiteral("顧客已報到")));
+  EXPECT_FALSE(line(QStringLiteral("Lucía Martínez")) == line(QStringLiteral("Lucia Martinez")));
+  EXPECT_FALSE(line(QStringLiteral("Peña")) == line(QStringLiteral("Pena")));
+  // A Latin line stays in the Latin font; Chinese on it draws the whole line in the CJK font.
+  const Ink latin = ink_of(line(QStringLiteral("Maria Garcia (1001)")));
+  const Ink chinese = ink_of(line(QStringLiteral("明 李 (1004)")));
+  EXPECT_GT(latin.dots, 0);
+  EXPECT_GT(chinese.dots, latin.dots / 4);
+}
+
+// The number comes first, in larger type than the text, as "Check-in Number: 42"; without a
+// number there is no such line. The label continues the last line only with a barcode.
+TEST_F(ReceiptTextRaster, NumberOnTopAndLabelOnTheLastLine) {
+  const QString text = receipt_for("Customer checked in", "Maria Garcia (1001)", "Date of Birth");
+  const std::vector<BitImage> with = rasters(text, 576, 42, true);
+  const std::vector<BitImage> without = rasters(text, 576, std::nullopt, false);
+  ASSERT_EQ(with.size(), without.size() + 1);
+  EXPECT_EQ(checkin_number_line(42), QStringLiteral("Check-in Number: 42"));
+  EXPECT_EQ(checkin_number_line(std::nullopt), QStringLiteral("Check-in Number: None"));
+  const Ink number = ink_of(with[0]);
+  const Ink name = ink_of(with[2]);
+  EXPECT_GT(number.bottom - number.top, name.bottom - name.top);
+  for (std::size_t i = 0; i + 1 < without.size(); ++i) EXPECT_TRUE(with[i + 1] == without[i]) << i;
+  EXPECT_FALSE(with.back() == without.back());  // "Reason: kiosk checkin" + "Scan Barcode:"
+  EXPECT_GT(ink_of(with.back()).right - ink_of(with.back()).left,
+            ink_of(without.back()).right - ink_of(without.back()).left);
+  EXPECT_THROW(rasters(text, 7), std::invalid_argument);
+}
+
+// The whole stream for 明 李, read back image by image as the printer would: the text images, then
+// a barcode that zbarimg decodes from the printed raster. With KIOSK_RECEIPT_PICTURE set, the
+// printed paper is saved there (docs/receipt-sch.png is made so).
+TEST_F(ReceiptTextRaster, PrintedRasterReadsBackAndItsBarcodeScans) {
+  const QString text = receipt_for(QStringLiteral("顾客已签到"), QStringLiteral("明 李 (1004)"), QStringLiteral("出生日期"),
+                                   QStringLiteral("01/02/1990"));
+  const QImage barcode = receipt_barcode_image(receipt_barcode_data(QStringLiteral("1004")), fonts_.latin_family());
+  QByteArray job;
+  for (const QByteArray& write : receipt_stream(42, text, barcode, fonts_, testing::kPaperDots)) job += write;
+  ASSERT_TRUE(testing::prints_receipt(job, 42, text, true));
+  EXPECT_FALSE(job.contains(QStringLiteral("明").toUtf8()));
+
+  const std::vector<BitImage> images = testing::printed_images(job);
+  const QImage paper = paper_of(images, testing::kPaperDots);
+  if (const QString picture = qEnvironmentVariable("KIOSK_RECEIPT_PICTURE"); !picture.isEmpty()) {
+    EXPECT_TRUE(paper.save(picture)) << picture.toStdString();
+  }
+
+  const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+  if (zbarimg.isEmpty()) GTEST_SKIP() << "zbar-tools not installed";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("barcode.png"));
+  ASSERT_TRUE(paper_of({images.back()}, images.back().width + 40).save(path));
+  QProcess scan;
+  scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+  ASSERT_TRUE(scan.waitForFinished(30000));
+  EXPECT_EQ(QString::fromUtf8(scan.readAllStandardOutput()).trimmed(), QStringLiteral("1004+'^'"));
+}
+
+}  // namespace
+}  // namespace kiosk
