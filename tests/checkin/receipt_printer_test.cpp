@@ -139,8 +139,8 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
     bool status_check;
     int status_ms;
     std::optional<std::vector<int>> requests;  // nullopt: not checked (the printer reset part-way)
-    bool printed;                              // the whole job arrived and was reported as sent
-    const char* failure;                       // what the error line says after its prefix
+    bool job_sent;                             // the whole job arrived
+    const char* failure;                       // what the error line says after its prefix; none: sent
   };
   const Case cases[] = {
       {"ready", Behaviour::Capture, 0, State::Ready, true, 5000, kBoth, true, nullptr},
@@ -157,6 +157,10 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
       {"reads some and resets", Behaviour::CloseAfter, 10, State::Ready, true, 5000, std::nullopt, false, ""},
       {"answers no status", Behaviour::Capture, 0, State::Silent, true, kShort, std::vector<int>{1}, false,
        "No answer to the status request DLE EOT 1 within 250 ms before the job"},
+      {"answers what no status byte can be", Behaviour::Capture, 0, State::Garbled, true, 5000, std::vector<int>{1},
+       false, "Unexpected answer 0x41 to the status request DLE EOT 1 before the job"},
+      {"cover opened while the job came in", Behaviour::Capture, 0, State::CoverOpensDuringJob, true, 5000, kBoth,
+       true, "Printer reports cover open after the job"},
       {"answers no status, check off", Behaviour::Capture, 0, State::Silent, false, kShort, std::vector<int>{}, true,
        nullptr},
       {"ready, check off", Behaviour::Capture, 0, State::Ready, false, kShort, std::vector<int>{}, true, nullptr},
@@ -179,19 +183,20 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
       if (c.requests) {
         EXPECT_EQ(got.status_requests, *c.requests);
       }
-      if (c.printed) {
+      if (c.job_sent) {
         EXPECT_TRUE(testing::prints_receipt(got.bytes, 42, kReceipt, false));
       } else if (c.behaviour == Behaviour::Capture) {
         EXPECT_TRUE(got.bytes.isEmpty()) << got.bytes.toHex(' ').toStdString();
       }
     }
     const QString lines = log_.lines().join(QLatin1Char('\n'));
-    EXPECT_EQ(log_.contains(QStringLiteral("INFO - Receipt sent to printer successfully.")), c.printed)
+    const bool sent = c.failure == nullptr;
+    EXPECT_EQ(log_.contains(QStringLiteral("INFO - Receipt sent to printer successfully.")), sent)
         << lines.toStdString();
     EXPECT_EQ(log_.contains(QStringLiteral("WARNING - Printer reports paper near end: the paper roll needs replacing soon.")),
               c.state == State::PaperNearEnd)
         << lines.toStdString();
-    if (c.printed) {
+    if (sent) {
       EXPECT_TRUE(events_.isEmpty()) << events_.join(" | ").toStdString();
       EXPECT_TRUE(log_.with_prefix(QStringLiteral("ERROR - ")).isEmpty()) << lines.toStdString();
       continue;

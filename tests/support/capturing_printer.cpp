@@ -24,6 +24,7 @@ constexpr qsizetype kRasterHeaderSize = 8;
 std::optional<char> status_answer(CapturingPrinter::State state, int n) {
   using State = CapturingPrinter::State;
   if (state == State::Silent) return std::nullopt;
+  if (state == State::Garbled) return 'A';
   int bits = 0x12;
   const bool offline = state == State::PaperEnd || state == State::CoverOpen || state == State::Offline ||
                        state == State::Error;
@@ -146,7 +147,12 @@ void CapturingPrinter::parse(std::size_t index, QByteArray& pending, qint64& ras
         const int n = static_cast<uchar>(pending[i + 2]);
         append(index, job, false, n);
         job.clear();
-        if (const std::optional<char> answer = status_answer(state_, n)) {
+        State state = state_;
+        if (state == State::CoverOpensDuringJob) {
+          std::lock_guard lock(mutex_);
+          state = connections_[index].status_requests.size() <= 3 ? State::Ready : State::CoverOpen;
+        }
+        if (const std::optional<char> answer = status_answer(state, n)) {
           const char bytes[] = {*answer};
           socket.write(bytes, 1);
           socket.waitForBytesWritten(kPollMs * 50);

@@ -33,7 +33,10 @@
 //
 // States (the printer's answers to DLE EOT 1, 2 and 4):
 //   Ready, PaperNearEnd, PaperEnd, CoverOpen, Offline, Error  answer as such a printer does;
-//   Silent  reads everything and answers no status request, like a printer without status.
+//   Silent  reads everything and answers no status request, like a printer without status;
+//   Garbled answers every status request with 'A', which no status byte can be;
+//   CoverOpensDuringJob  answers the first three requests of a connection as Ready, then as
+//           CoverOpen (someone opened it while the job came in).
 // A DLE EOT inside raster data (GS v 0) is data, as it is to a real printer.
 
 #include <QByteArray>
@@ -55,7 +58,9 @@ namespace kiosk::testing {
 class CapturingPrinter {
  public:
   enum class Behaviour { Capture, Refuse, NeverAnswer, CloseAfter, StopReadingAfter };
-  enum class State { Ready, PaperNearEnd, PaperEnd, CoverOpen, Offline, Error, Silent };
+  enum class State {
+    Ready, PaperNearEnd, PaperEnd, CoverOpen, Offline, Error, Silent, Garbled, CoverOpensDuringJob
+  };
 
   struct Connection {
     QByteArray bytes;                // the print job: everything recorded but the status requests
