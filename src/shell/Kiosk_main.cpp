@@ -11,6 +11,7 @@
 #include "shell/json_excerpt.h"
 #include "shell/log.h"
 #include "shell/log_setup.h"
+#include "shell/panel_shadow.h"
 #include "shell/resource_lookup.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -268,11 +268,10 @@ bool BackgroundWindow::build_window() {
 
   central_layout->addWidget(enclosure_widget, 0, Qt::AlignCenter);
 
-  auto* shadow = new QGraphicsDropShadowEffect(main_content);
-  shadow->setBlurRadius(20);
-  shadow->setColor(QColor(0, 0, 0, 60));
-  shadow->setOffset(0, 0);
-  main_content->setGraphicsEffect(shadow);  // takes ownership
+  // Drawn once and cached beside the screen rather than as a graphics effect on it: an effect
+  // renders and blurs the whole screen again on every repaint inside it, twice a second for the
+  // blinking text cursor alone.
+  new PanelShadow(main_content, 20, QColor(0, 0, 0, 60), QPointF(0, 0));  // a child of the enclosure
 
   QTimer::singleShot(0, main_content.data(), &CheckInKiosk::focus_input);
 

@@ -9,6 +9,7 @@
 #include "shell/fernet.h"
 #include "screen/staff_pin_dialog.h"
 #include "shell/log_format.h"
+#include "shell/panel_shadow.h"
 #include "shell/staff_pin.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_under_test.h"
@@ -41,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace kiosk {
@@ -398,11 +401,13 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   EXPECT_EQ(screen->objectName(), QStringLiteral("KioskWidget"));
   EXPECT_EQ(screen->minimumSize(), QSize(1300, 800));
   EXPECT_EQ(screen->maximumSize(), QSize(1300, 800));
-  auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(screen->graphicsEffect());
+  // The shadow is a sibling beneath the screen, outside the enclosure's layout, not an effect.
+  EXPECT_EQ(screen->graphicsEffect(), nullptr);
+  auto* shadow = enclosure->findChild<PanelShadow*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(shadow, nullptr);
-  EXPECT_EQ(shadow->blurRadius(), 20);
-  EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 60));
-  EXPECT_EQ(shadow->offset(), QPointF(0, 0));
+  EXPECT_TRUE(shadow->geometry().contains(screen->geometry()));
+  EXPECT_GT(shadow->width(), screen->width());
+  EXPECT_LT(enclosure->children().indexOf(shadow), enclosure->children().indexOf(screen));  // painted first
 
   // What the screen was given.
   EXPECT_EQ(screen->styleSheet(), window->styleSheet());
@@ -498,6 +503,68 @@ TEST(Startup, TheEnclosureStaysCentredOnEveryResize) {
   QCoreApplication::processEvents();
   EXPECT_EQ(window.background_label->geometry(), QRect(0, 0, 1920, 1080));
   EXPECT_EQ(window.enclosure_widget->pos(), QPoint(284, 89));
+}
+
+// The shadow looks as Qt's drop-shadow effect with the same settings drew it, and repaints inside
+// the screen (a blinking cursor, typing, a language change) reuse the blur computed once.
+TEST(Startup, TheShadowIsBlurredOnceAndLooksAsTheEffectDid) {
+  Deployment deployment;
+  QFile style(QDir(qEnvironmentVariable("KIOSK_SOURCE_DIR")).filePath("resources/style.qss"));
+  ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+  deployment.write_text("work/style.qss", style.readAll());
+  deployment.write_config();
+  BackgroundWindow window;
+  ASSERT_FALSE(window.startup_failed());
+  window.resize(1920, 1080);
+  QCoreApplication::processEvents();
+  auto* shadow = window.enclosure_widget->findChild<PanelShadow*>();
+  ASSERT_NE(shadow, nullptr);
+
+  const QImage drawn_once = window.enclosure_widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(shadow->renders(), 1);
+  const qint64 cached = shadow->shadow_pixmap().cacheKey();
+  for (int i = 0; i < 5; ++i) {
+    window.main_content->main_input->setText(QString::number(i));
+    window.main_content->main_input->repaint();
+    window.main_content->repaint();
+  }
+  window.main_content->change_language(QStringLiteral("es"));
+  QCoreApplication::processEvents();
+  window.main_content->change_language(QStringLiteral("en"));
+  window.main_content->main_input->clear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shadow->renders(), 1);
+  EXPECT_EQ(shadow->shadow_pixmap().cacheKey(), cached);
+
+  // The same window with the effect it replaces.
+  shadow->hide();
+  auto* effect = new QGraphicsDropShadowEffect;
+  effect->setBlurRadius(20);
+  effect->setColor(QColor(0, 0, 0, 60));
+  effect->setOffset(0, 0);
+  window.main_content->setGraphicsEffect(effect);
+  QCoreApplication::processEvents();
+  const QImage with_effect = window.enclosure_widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+  ASSERT_EQ(drawn_once.size(), with_effect.size());
+  int worst = 0;
+  qint64 differing = 0;
+  for (int y = 0; y < drawn_once.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(drawn_once.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(with_effect.constScanLine(y));
+    for (int x = 0; x < drawn_once.width(); ++x) {
+      const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                              std::abs(qBlue(a[x]) - qBlue(b[x]))});
+      worst = std::max(worst, d);
+      if (d > 2) ++differing;
+    }
+  }
+  // Rounding in the blend may differ by a step or two, nowhere more.
+  EXPECT_LE(worst, 4);
+  EXPECT_LT(differing, 50) << "of " << drawn_once.width() * drawn_once.height() << " pixels";
+  // And there is a shadow at all: just outside the screen's edge it is darker than far away.
+  const QPoint edge = window.main_content->geometry().topLeft() + QPoint(600, -3);
+  EXPECT_LT(qRed(drawn_once.pixel(edge)), qRed(drawn_once.pixel(edge.x(), 1)));
 }
 
 TEST(Startup, AKeyTheWindowGetsGoesToTheScreenAndNoFurther) {
