@@ -46,6 +46,9 @@ SQLRETURN set_connect_attr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER valu
       case SQL_ATTR_LOGIN_TIMEOUT:
         connection.login_timeout_seconds = static_cast<long>(number);
         return SQL_SUCCESS;
+      case SQL_ATTR_RESET_CONNECTION:
+        connection.reset();
+        return SQL_SUCCESS;
       case SQL_ATTR_ANSI_APP:
         // The driver behaves the same for ANSI and Unicode applications.
         throw DriverError("HYC00", 0, "Optional feature not implemented");
@@ -64,7 +67,7 @@ SQLRETURN get_connect_attr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER valu
     switch (attribute) {
       case SQL_ATTR_AUTOCOMMIT: number = connection.autocommit() ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF; break;
       case SQL_ATTR_LOGIN_TIMEOUT: number = static_cast<SQLUINTEGER>(connection.login_timeout_seconds); break;
-      case SQL_ATTR_CONNECTION_DEAD: number = connection.connected() ? SQL_CD_FALSE : SQL_CD_TRUE; break;
+      case SQL_ATTR_CONNECTION_DEAD: number = connection.dead() ? SQL_CD_TRUE : SQL_CD_FALSE; break;
       case SQL_ATTR_TXN_ISOLATION: number = SQL_TXN_READ_COMMITTED; break;
       case SQL_ATTR_ACCESS_MODE: number = SQL_MODE_READ_WRITE; break;
       case SQL_ATTR_CONNECTION_TIMEOUT:

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace kiosk::standin {
 
@@ -58,6 +61,9 @@ void Connection::connect(const std::string& connection_string) {
     record_event(std::move(event));
     throw;
   }
+  server_folder_ = std::filesystem::path(path_).parent_path().string();
+  restart_mark_ = restart_mark();
+  link_lost_ = false;
   server_ = request.server;
   database_ = request.database;
   user_ = request.user;
@@ -82,6 +88,42 @@ void Connection::disconnect() {
   record_event({{"event", "disconnect"}, {"connection", id_}, {"server", server_}, {"database", database_}});
 }
 
+std::string Connection::restart_mark() const {
+  std::ifstream file(std::filesystem::path(server_folder_) / "restart_count");
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Connection::dead() {
+  if (!connected()) return true;
+  if (!link_lost_ && restart_mark() != restart_mark_) lose_link("server restarted");
+  return link_lost_;
+}
+
+void Connection::lose_link(const std::string& cause) {
+  if (link_lost_) return;
+  if (in_transaction_) rollback_open_transaction();
+  link_lost_ = true;
+  record_event({{"event", "connection_lost"}, {"connection", id_}, {"cause", cause}});
+}
+
+void Connection::begin_round_trip() {
+  if (dead()) {
+    throw DriverError("08S01", 10054,
+                      "TCP Provider: An existing connection was forcibly closed by the remote host.");
+  }
+}
+
+void Connection::reset() {
+  if (!connected()) return;
+  if (in_transaction_ && !link_lost_) {
+    rollback_open_transaction();
+    record_event({{"event", "rollback"}, {"connection", id_}, {"reason", "reset"}});
+  }
+  autocommit_ = true;
+  login_timeout_seconds = 0;
+  record_event({{"event", "reset"}, {"connection", id_}});
+}
+
 void Connection::set_autocommit(bool on) {
   if (on && !autocommit_ && in_transaction_) end_transaction(true);
   autocommit_ = on;
@@ -91,11 +133,20 @@ void Connection::end_transaction(bool commit) {
   if (!connected()) throw DriverError("08003", 0, "Connection not open");
   wait_round_trips(1);
   nlohmann::ordered_json event{{"event", commit ? "commit" : "rollback"}, {"connection", id_}};
+  try {
+    begin_round_trip();
+  } catch (const DriverError& error) {
+    event["sqlstate"] = error.records().front().sqlstate;
+    record_event(std::move(event));
+    throw;
+  }
   if (commit) {
     if (auto fault = find_fault(db(), FaultPoint::commit, {})) {
       use_fault(fault->row_id);
       event["sqlstate"] = fault->record.sqlstate;
       record_event(std::move(event));
+      // A communication failure takes the session with it.
+      if (fault->record.sqlstate == "08S01") lose_link("injected fault");
       throw DriverError({fault->record});
     }
     if (in_transaction_) {
@@ -131,8 +182,11 @@ void Connection::use_fault(std::int64_t row_id) {
 }
 
 void Connection::before_statement(StatementKind kind, const std::string& collapsed_text) {
+  begin_round_trip();
   if (auto fault = find_fault(db(), FaultPoint::statement, collapsed_text)) {
     use_fault(fault->row_id);
+    // A communication failure takes the session with it.
+    if (fault->record.sqlstate == "08S01") lose_link("injected fault");
     throw DriverError({fault->record});
   }
   if (autocommit_ || in_transaction_ || kind == StatementKind::read) return;

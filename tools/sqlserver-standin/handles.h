@@ -47,6 +47,17 @@ class Connection : public HandleBase {
   // Rolls back an open transaction, frees the statements and closes the database.
   void disconnect();
   bool connected() const { return db_ != nullptr; }
+  // SQL_ATTR_CONNECTION_DEAD, answered without a round trip as a network driver answers it from
+  // its socket: true once the link is lost (a communication failure, or the server restarted
+  // since the login, see ROOT/h/restart_count) and for a connection that is not open.
+  bool dead();
+  // SQL_ATTR_RESET_CONNECTION, set by a pooling driver manager before the connection goes back
+  // to its pool: an open transaction is rolled back and the attributes return to their defaults
+  // (autocommit on), so that the next user starts as after a fresh login. No round trip.
+  void reset();
+  // Called at the start of every round trip (statement, commit, rollback): fails with 08S01
+  // when the link is lost. Throws DriverError.
+  void begin_round_trip();
 
   // Switching autocommit on commits an open transaction, as ODBC requires.
   void set_autocommit(bool on);
@@ -76,9 +87,16 @@ class Connection : public HandleBase {
  private:
   void use_fault(std::int64_t row_id);
   void rollback_open_transaction();
+  // The server's side of a lost link: it rolls back what was open, and every later round trip
+  // fails with 08S01.
+  void lose_link(const std::string& cause);
+  std::string restart_mark() const;
 
   SqliteDatabase db_;
   std::string path_;  // the database file
+  std::string server_folder_;
+  std::string restart_mark_;  // ROOT/h/restart_count at the login
+  bool link_lost_ = false;
   bool autocommit_ = true;
   bool in_transaction_ = false;
   // Faults used up inside the open transaction; a rollback would restore them, so they are
