@@ -72,17 +72,20 @@ QString schema_dir() { return QStringLiteral(KIOSK_STANDIN_SOURCE_DIR "/schema")
 
 QString StandinServer::driver_path() { return QStringLiteral(KIOSK_STANDIN_DRIVER_PATH); }
 
-StandinServer::StandinServer() {
+StandinServer::StandinServer(Pooling pooling) {
   if (!root_.isValid()) throw std::runtime_error("Cannot create a temporary folder for the stand-in");
-  const QString odbc_dir = QStringLiteral(KIOSK_STANDIN_ODBCSYSINI_DIR);
+  const bool pooled = pooling == Pooling::on;
+  const QString odbc_dir = QStringLiteral(KIOSK_STANDIN_ODBCSYSINI_DIR) + (pooled ? "-pooled" : "");
   QDir().mkpath(odbc_dir);
-  QByteArray ini;
+  QByteArray ini = pooled ? "[ODBC]\nPooling = Yes\n\n" : "";
   for (const char* name : {"ODBC Driver 18 for SQL Server", "SQL Server"}) {
     ini += QByteArray("[") + name + "]\n";
     ini += "Description = SQL Server stand-in over SQLite (tests)\n";
     ini += "Driver = " + QFile::encodeName(driver_path()) + "\n";
     // Keeps the driver loaded between connections (cheaper connects, one connection count).
-    ini += "DontDLClose = 1\n\n";
+    ini += "DontDLClose = 1\n";
+    if (pooled) ini += "CPTimeout = 600\n";
+    ini += "\n";
   }
   write_if_changed(odbc_dir + "/odbcinst.ini", ini);
   qputenv("ODBCSYSINI", QFile::encodeName(odbc_dir));
@@ -94,6 +97,13 @@ StandinServer::~StandinServer() {
   qunsetenv("SQLSERVER_STANDIN_ROOT");
   qunsetenv("SQLSERVER_STANDIN_EVENTS");
   if (latency_set_) qunsetenv("SQLSERVER_STANDIN_LATENCY_MS");
+}
+
+void StandinServer::restart_server(const QString& host) {
+  QFile file(root_.filePath(host + "/restart_count"));
+  if (!file.open(QIODevice::Append) || file.write("restart\n") < 0) {
+    throw std::runtime_error("Cannot write " + file.fileName().toStdString());
+  }
 }
 
 QString StandinServer::events_path() const { return root_.filePath("events.jsonl"); }

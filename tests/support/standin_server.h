@@ -14,6 +14,12 @@
 // The destructor clears the last two (and SQLSERVER_STANDIN_LATENCY_MS if set_latency_ms set
 // it). Use one StandinServer at a time per process.
 //
+// Pooling::on registers the driver in another folder whose odbcinst.ini also turns on unixODBC's
+// connection pooling (Pooling = Yes, CPTimeout 600). Like ODBCSYSINI itself it holds for the
+// whole process from its first ODBC call, so a test executable is either pooled or not; pooled
+// connections stay open at the driver after their owner disconnects (open_connections counts
+// them).
+//
 // Typical use:
 //   StandinServer server;
 //   StandinDatabase store = server.add_store_database();          // empty schema plus a login
@@ -51,7 +57,9 @@ class StandinServer {
  public:
   enum class Schema { store, checkin, empty };
 
-  StandinServer();
+  enum class Pooling { off, on };
+
+  explicit StandinServer(Pooling pooling = Pooling::off);
   ~StandinServer();
   StandinServer(const StandinServer&) = delete;
   StandinServer& operator=(const StandinServer&) = delete;
@@ -89,6 +97,9 @@ class StandinServer {
   void set_connect_delay(const QString& host, int milliseconds);
   // SQLSERVER_STANDIN_LATENCY_MS: the delay added to every round trip.
   void set_latency_ms(int milliseconds);
+  // The server restarts: every connection made to `host` before this is lost (its open
+  // transaction rolled back, SQL_ATTR_CONNECTION_DEAD true, each round trip failing with 08S01).
+  void restart_server(const QString& host);
 
   // The events file's lines, parsed, in order (all processes that wrote to it).
   std::vector<QJsonObject> events() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,7 @@ void Connection::connect(const std::string& connection_string) {
   request.password = parsed.value("PWD").value_or(parsed.value("PASSWORD").value_or(""));
   request.login_timeout_seconds = login_timeout_seconds;
   nlohmann::ordered_json event{{"event", "connect"},
+                               {"driver", parsed.value("DRIVER").value_or("")},
                                {"server", request.server},
                                {"database", request.database},
                                {"user", request.user}};
@@ -95,7 +97,17 @@ std::string Connection::restart_mark() const {
 
 bool Connection::dead() {
   if (!connected()) return true;
-  if (!link_lost_ && restart_mark() != restart_mark_) lose_link("server restarted");
+  if (link_lost_) return true;
+  // SERVER=h names ROOT/h as the root is now; a test that moved to another root, or removed the
+  // folder, has taken the server away.
+  const char* root = std::getenv("SQLSERVER_STANDIN_ROOT");
+  std::error_code error;
+  if (root == nullptr || (std::filesystem::path(root) / server_).string() != server_folder_ ||
+      !std::filesystem::is_directory(server_folder_, error)) {
+    lose_link("server gone");
+  } else if (restart_mark() != restart_mark_) {
+    lose_link("server restarted");
+  }
   return link_lost_;
 }
 

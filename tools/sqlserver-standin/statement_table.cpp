@@ -45,6 +45,24 @@ constexpr KnownStatement kStatements[] = {
      "SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' COLLATE ss_ci AND ss_datetime(DATEO) > ss_dateadd('day', -30, "
      "ss_getdate()) AND PATIENTNO = ss_int(?1)",
      StatementKind::read},
+    // The four claims counts above as one row of four columns, in one round trip.
+    {"SELECT (SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = "
+     "p.RefillNo WHERE c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 "
+     "00:00:00:000' AND c.PATIENTNO = ?), (SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' AND PATIENTNO = ?), "
+     "(SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
+     "c.STATUS = 'B' AND p.VerifStatus != 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
+     "c.PATIENTNO = ?), (SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' AND DATEO > DATEADD(day, -30, GETDATE()) "
+     "AND PATIENTNO = ?)",
+     "SELECT (SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = "
+     "p.RefillNo WHERE c.STATUS = 'B' COLLATE ss_ci AND p.VerifStatus = 'V' COLLATE ss_ci AND PICKUPDATE IS NULL "
+     "AND ss_datetime(DATEF) > ss_datetime('2024-01-01 00:00:00:000') AND c.PATIENTNO = ss_int(?1)), (SELECT "
+     "COUNT(*) FROM CLAIMS WHERE STATUS = 'U' COLLATE ss_ci AND PATIENTNO = ss_int(?2)), (SELECT COUNT(*) FROM "
+     "CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE c.STATUS = 'B' "
+     "COLLATE ss_ci AND p.VerifStatus <> 'V' COLLATE ss_ci AND PICKUPDATE IS NULL AND ss_datetime(DATEF) > "
+     "ss_datetime('2024-01-01 00:00:00:000') AND c.PATIENTNO = ss_int(?3)), (SELECT COUNT(*) FROM CLAIMS WHERE "
+     "STATUS = 'F' COLLATE ss_ci AND ss_datetime(DATEO) > ss_dateadd('day', -30, ss_getdate()) AND PATIENTNO = "
+     "ss_int(?4))",
+     StatementKind::read},
     // New electronic prescriptions.
     {"SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, GETDATE()) AND "
      "PatDateOfBirth = ? AND PATLNAME = ?",
