@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 namespace kiosk {
 
 class ReceiptFonts;
+class ReceiptSending;
 class OdbcConnection;
 struct OdbcColumn;
 
@@ -108,7 +110,8 @@ class CheckInProcessor {
   // logging a driver error or without a connection. Throws std::invalid_argument when the stored
   // value is not a whole number (nothing is changed then).
   std::optional<std::int64_t> get_next_checkin_count(const QString& store_id);
-  // The four counts; zeros without a connection, and after a driver error the counts read so far.
+  // The four counts, read with one statement; all four 0 without a connection or after a driver
+  // error.
   // Throws ConfigurationError for a store id without a `stores` entry.
   ClaimsInfo get_claims_info(const DbValue& patient_no, const QString& store_id);
   // Unprocessed electronic prescriptions of the last two days: by date of birth and last name,
@@ -127,9 +130,31 @@ class CheckInProcessor {
   // after the job, while the `printer` section's `status_check` is on). Throws
   // std::invalid_argument when the port is not a whole number, and PrinterSettingsError for an
   // unusable `status_check` or `width_dots`.
+  // Same as finish_receipt(start_receipt(...)).
   void print_receipt(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
                      const std::optional<QImage>& barcode_image, const QString& printer_ip,
                      const QVariant& printer_port);
+
+  // A receipt between start_receipt and finish_receipt.
+  struct PendingReceipt {
+    std::optional<std::int64_t> checkin_number;
+    QString receipt_text;
+    std::optional<QImage> barcode_image;
+    std::unique_ptr<ReceiptSending> sending;  // to a network printer only, already under way
+    std::exception_ptr settings_failure;      // an unusable port, status_check or width_dots
+  };
+  // The first half of print_receipt, which shows nothing: logs the attempt and, for a network
+  // printer, starts sending the receipt on a thread of its own, so that it prints while the
+  // customer reads the success box. Never throws: what print_receipt would raise is kept for
+  // finish_receipt.
+  PendingReceipt start_receipt(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
+                               const std::optional<QImage>& barcode_image, const QString& printer_ip,
+                               const QVariant& printer_port);
+  // The second half: waits for the sending to end (within the printer connection's limits) and
+  // shows what must follow it: nothing after a printed receipt; the translated printer error and
+  // then the on-screen receipt after a failure; the on-screen receipt when there is no network
+  // printer. Throws what print_receipt throws, for the same settings.
+  void finish_receipt(PendingReceipt receipt);
   // Light bars and text on a dark background, RGB888. Throws BarcodeError for data Code 128
   // cannot carry and FontLoadError when a receipt font cannot be registered.
   QImage generate_code128_barcode(const QString& data) const;

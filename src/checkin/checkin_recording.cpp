@@ -8,12 +8,14 @@
 #include "receipt/code128_barcode.h"
 #include "odbc/odbc.h"
 #include "odbc/whole_number.h"
+#include "receipt/receipt_sending.h"
 #include "shell/log.h"
 #include "shell/placeholder_text.h"
 
 #include <QDateTime>
 #include <QStringList>
 
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -68,6 +70,28 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
       return;
     }
 
+    // The receipt is made and sent before the success box goes up, so that it prints while the
+    // customer reads the box. What may follow the box (the printer's error, an unexpected
+    // failure in making the receipt) still comes after it.
+    const QString printing_step = QStringLiteral("printing the receipt (print_receipt) to ") + printer_ip +
+                                  QLatin1Char(':') + printer_port.toString();
+    std::optional<PendingReceipt> receipt;
+    std::exception_ptr receipt_failure;
+    QString receipt_step;
+    try {
+      std::optional<QImage> barcode;
+      if (!new_customer) {
+        receipt_step = QStringLiteral("rendering the barcode (generate_code128_barcode)");
+        barcode = generate_code128_barcode(receipt_barcode_data(plain_text(patient_no)));
+      }
+      receipt_step = QStringLiteral("composing the receipt text (receiptmsg)");
+      const QString receipt_text = receiptmsg(patient, record.checkin_number, claims_info, presmsg_info);
+      receipt_step = printing_step;
+      receipt = start_receipt(record.checkin_number, receipt_text, barcode, printer_ip, printer_port);
+    } catch (...) {
+      receipt_failure = std::current_exception();
+    }
+
     // Only now that the record is committed may the customer be told they are checked in.
     step = QStringLiteral("showing the success message");
     const QStringList names = {plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
@@ -82,18 +106,12 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
     }
     show_success_message(success);
 
-    std::optional<QImage> barcode;
-    if (!new_customer) {
-      step = QStringLiteral("rendering the barcode (generate_code128_barcode)");
-      barcode = generate_code128_barcode(receipt_barcode_data(plain_text(patient_no)));
+    if (receipt_failure) {
+      step = receipt_step;
+      std::rethrow_exception(receipt_failure);
     }
-
-    step = QStringLiteral("composing the receipt text (receiptmsg)");
-    const QString receipt_text = receiptmsg(patient, record.checkin_number, claims_info, presmsg_info);
-
-    step = QStringLiteral("printing the receipt (print_receipt) to ") + printer_ip + QLatin1Char(':') +
-           printer_port.toString();
-    print_receipt(record.checkin_number, receipt_text, barcode, printer_ip, printer_port);
+    step = printing_step;
+    finish_receipt(std::move(*receipt));
   } catch (...) {
     // Nothing is undone: a record already written stays written.
     QString what = QStringLiteral("unknown failure");
@@ -136,6 +154,7 @@ CheckinRecordResult CheckInProcessor::insert_checkin_record(const Patient& patie
         QStringLiteral("in"),
         reason,
     };
+    connection->begin_transaction();  // a failed insert or commit is rolled back on release
     cursor->execute(sql::kInsertCheckinRecord, values);
     connection->commit();
 
@@ -155,6 +174,8 @@ std::optional<std::int64_t> CheckInProcessor::get_next_checkin_count(const QStri
   if (!connection) return std::nullopt;
 
   try {
+    // The locked read holds the counter until the commit; any way out before it rolls back.
+    connection->begin_transaction();
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
     cursor->execute(sql::kReadCounter, {store_id});
     const std::optional<std::vector<DbValue>> row = cursor->fetch();

@@ -30,8 +30,8 @@ QString connection_string_value(const QString& value);
 // connection_string_value().
 QString connection_string(const QString& driver, const ConnectionSettings& settings);
 
-// The driver names: the current driver for all work, the older one for the start-up check.
+// The driver of every connection, the start-up check's included: one connection string per
+// database, so that the driver manager's pool can hand any idle login to any later connect.
 inline constexpr const char* kProcessorDriver = "ODBC Driver 18 for SQL Server";
-inline constexpr const char* kStartupDriver = "SQL Server";
 
 }  // namespace kiosk

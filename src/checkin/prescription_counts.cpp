@@ -8,7 +8,23 @@
 #include "odbc/whole_number.h"
 #include "shell/log.h"
 
+#include <QStringList>
+
+#include <vector>
+
 namespace kiosk {
+namespace {
+
+// The four counts as the four columns of one row: each count's statement, unchanged, as a scalar
+// subquery, so the server answers all four in one round trip. Four parameters, the patient
+// number each time.
+QString claims_counts_in_one_row() {
+  QStringList columns;
+  for (const QLatin1String& count : sql::kClaimsCounts) columns << QLatin1Char('(') + count + QLatin1Char(')');
+  return QStringLiteral("SELECT\n") + columns.join(QStringLiteral(",\n"));
+}
+
+}  // namespace
 
 ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QString& store_id) {
   // A store id without a configuration entry is raised to process_checkin from here.
@@ -19,15 +35,15 @@ ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QS
 
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
-    for (std::size_t i = 0; i < sql::kClaimsCounts.size(); ++i) {
-      cursor->execute(sql::kClaimsCounts[i], {patient_no});
-      if (std::optional<std::vector<DbValue>> row = cursor->fetch(); row && !row->empty()) {
-        claims_info.counts[i] = whole_number_of(row->front(), QString::fromLatin1(ClaimsInfo::kKeys[i]));
+    static const QString claims_counts = claims_counts_in_one_row();
+    cursor->execute(claims_counts, std::vector<DbValue>(sql::kClaimsCounts.size(), patient_no));
+    if (std::optional<std::vector<DbValue>> row = cursor->fetch(); row && row->size() == claims_info.counts.size()) {
+      for (std::size_t i = 0; i < claims_info.counts.size(); ++i) {
+        claims_info.counts[i] = whole_number_of((*row)[i], QString::fromLatin1(ClaimsInfo::kKeys[i]));
       }
-      cursor->close_cursor();
     }
   } catch (const OdbcError& error) {
-    // The counts read before the failing statement are kept; the rest stay 0.
+    // One statement: when it fails, no count was read and all four stay 0.
     log::error(QStringLiteral("Database error during CLAIMS info retrieval: ") + error.diagnostic().text());
   }
   return claims_info;

@@ -48,7 +48,7 @@ std::unique_ptr<OdbcConnection> connect_at_startup(const nlohmann::ordered_json&
   try {
     const Section section = section_of(config);
     const QString text =
-        connection_string(QLatin1String(kStartupDriver), connection_settings(section.json, section.name));
+        connection_string(QLatin1String(kProcessorDriver), connection_settings(section.json, section.name));
     std::unique_ptr<OdbcConnection> connection = OdbcConnection::connect(text);
     log::info(std::string(names.title) + " database connection successful");
     return connection;

@@ -1,5 +1,6 @@
 #pragma once
-// The start-up check of both databases, through the older "SQL Server" driver. Each function
+// The start-up check of both databases, with the same driver and connection strings as the
+// check-in processor's, so that both draw on one connection pool. Each function
 // either gives an open connection, which the main window then holds unused until the program
 // ends, or logs why not and gives nullptr. Neither throws.
 

@@ -150,16 +150,47 @@ QString OdbcDiagnostic::sqlstate() const { return records.empty() ? QString() : 
 OdbcError::OdbcError(OdbcDiagnostic diagnostic)
     : std::runtime_error(diagnostic.text().toStdString()), diagnostic_(std::move(diagnostic)) {}
 
-// --- Connection ----------------------------------------------------------------------------
+// --- Environment and connection -----------------------------------------------------------
+
+namespace {
+
+// The process's one environment, made on first use and freed when the process ends (after every
+// connection). Sharing it costs nothing per operation and is what the driver manager's pool
+// needs: on Windows pooling must be switched on before the first environment is allocated, and
+// connections return to the pool of their environment. On Linux unixODBC pools when odbcinst.ini
+// says Pooling = Yes (with the driver's CPTimeout).
+SQLHENV shared_environment() {
+  static const HandleOwner environment = [] {
+#ifdef _WIN32
+    // One pool per driver; a failure here only leaves pooling off.
+    SQLSetEnvAttr(SQL_NULL_HANDLE, SQL_ATTR_CONNECTION_POOLING, attribute_value(SQL_CP_ONE_PER_DRIVER),
+                  SQL_IS_UINTEGER);
+#endif
+    HandleOwner owner = allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQL_HANDLE_ENV);
+    check(SQLSetEnvAttr(owner.get(), SQL_ATTR_ODBC_VERSION, attribute_value(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
+          owner.get(), "SQLSetEnvAttr");
+#ifdef _WIN32
+    // A pooled connection is handed out only for the very same connection string.
+    SQLSetEnvAttr(owner.get(), SQL_ATTR_CP_MATCH, attribute_value(SQL_CP_STRICT_MATCH), SQL_IS_UINTEGER);
+#endif
+    return owner;
+  }();
+  return environment.get();
+}
+
+}  // namespace
 
 struct OdbcConnection::Handles {
-  // Declared in this order so the connection handle is freed before its environment.
-  HandleOwner environment;
   HandleOwner connection;
   bool connected = false;
+  // A writing unit of work is open, or a failed call may have left a transaction open.
+  bool rollback_on_release = false;
 
   ~Handles() {
     if (!connected) return;
+    // With pooling the disconnect below keeps the session open for the next user, so nothing
+    // uncommitted may stay on it: the driver manager does not reset it (unixODBC never does).
+    if (rollback_on_release) SQLEndTran(SQL_HANDLE_DBC, connection.get(), SQL_ROLLBACK);
     // A driver may refuse to disconnect while a transaction is open (25000); uncommitted work is
     // then rolled back explicitly and the disconnect tried again.
     if (!SQL_SUCCEEDED(SQLDisconnect(connection.get()))) {
@@ -174,11 +205,8 @@ OdbcConnection::OdbcConnection(std::unique_ptr<Handles> handles) : handles_(std:
 OdbcConnection::~OdbcConnection() = default;
 
 std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connection_string) {
-  HandleOwner environment = allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQL_HANDLE_ENV);
-  check(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, attribute_value(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
-        environment.get(), "SQLSetEnvAttr");
-  HandleOwner connection = allocate(SQL_HANDLE_DBC, environment.get(), SQL_HANDLE_ENV);
-  auto handles = std::unique_ptr<Handles>(new Handles{std::move(environment), std::move(connection)});
+  SQLHENV environment = shared_environment();
+  auto handles = std::unique_ptr<Handles>(new Handles{allocate(SQL_HANDLE_DBC, environment, SQL_HANDLE_ENV)});
   SQLHDBC dbc = handles->connection.get();
 
   check(SQLDriverConnectW(dbc, nullptr, to_sqlwchar(connection_string), SQL_NTS, nullptr, 0, nullptr,
@@ -190,14 +218,20 @@ std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connectio
   return std::unique_ptr<OdbcConnection>(new OdbcConnection(std::move(handles)));
 }
 
+void OdbcConnection::begin_transaction() { handles_->rollback_on_release = true; }
+
 void OdbcConnection::commit() {
+  // A failed commit leaves the transaction open: rolled back on release.
+  handles_->rollback_on_release = true;
   check(SQLEndTran(SQL_HANDLE_DBC, handles_->connection.get(), SQL_COMMIT), SQL_HANDLE_DBC,
         handles_->connection.get(), "SQLEndTran");
+  handles_->rollback_on_release = false;
 }
 
 void OdbcConnection::rollback() {
   check(SQLEndTran(SQL_HANDLE_DBC, handles_->connection.get(), SQL_ROLLBACK), SQL_HANDLE_DBC,
         handles_->connection.get(), "SQLEndTran");
+  handles_->rollback_on_release = false;
 }
 
 // --- Statement -----------------------------------------------------------------------------
@@ -219,16 +253,19 @@ constexpr qsizetype kMaxShortText = 4000;
 }  // namespace
 
 struct OdbcStatement::Handle {
-  explicit Handle(HandleOwner owner) : statement(std::move(owner)) {}
+  Handle(HandleOwner owner, bool& rollback_on_release)
+      : statement(std::move(owner)), rollback_on_release(rollback_on_release) {}
   ~Handle() { SQLFreeStmt(statement.get(), SQL_CLOSE); }
 
   HandleOwner statement;
   std::vector<ParameterBuffer> parameters;
+  bool& rollback_on_release;  // the connection's, which outlives the statement
 };
 
 std::unique_ptr<OdbcStatement> OdbcConnection::statement() {
   HandleOwner owner = allocate(SQL_HANDLE_STMT, handles_->connection.get(), SQL_HANDLE_DBC);
-  return std::unique_ptr<OdbcStatement>(new OdbcStatement(std::make_unique<OdbcStatement::Handle>(std::move(owner))));
+  return std::unique_ptr<OdbcStatement>(
+      new OdbcStatement(std::make_unique<OdbcStatement::Handle>(std::move(owner), handles_->rollback_on_release)));
 }
 
 OdbcStatement::OdbcStatement(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -414,6 +451,8 @@ void OdbcStatement::execute(const QString& sql, const std::vector<DbValue>& para
     bind_parameter(stmt, static_cast<SQLUSMALLINT>(i + 1), parameters[i], handle_->parameters[i]);
   }
   SQLRETURN rc = SQLExecute(stmt);
+  // A statement that failed half-way may have left a transaction (and its locks) open.
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) handle_->rollback_on_release = true;
   // An UPDATE or DELETE that touched no row answers SQL_NO_DATA: not an error.
   if (rc != SQL_NO_DATA) check(rc, SQL_HANDLE_STMT, stmt, "SQLExecute");
   columns_ = describe_columns(stmt);

@@ -1,7 +1,9 @@
 #pragma once
 // A thin RAII layer over the ODBC C API (through the driver manager, Unicode W functions).
-// OdbcConnection owns its environment and connection handles; OdbcStatement owns one statement
-// handle and must not outlive its connection. Every driver error becomes an OdbcError carrying
+// Every connection belongs to the process's one ODBC environment, made on first use and kept
+// until the process ends (the driver manager's connection pool lives in it). OdbcConnection owns
+// its connection handle; OdbcStatement owns one statement handle and must not outlive its
+// connection. Every driver error becomes an OdbcError carrying
 // the SQLSTATE and message text of each diagnostic record. sql.h never leaks out of odbc.cpp.
 
 #include "odbc/db_value.h"
@@ -49,16 +51,23 @@ class OdbcStatement;
 
 class OdbcConnection {
  public:
-  // Connects with a full connection string; autocommit is switched off. Throws OdbcError.
+  // Connects with a full connection string; autocommit is switched off. With the driver
+  // manager's pooling on, the connection may be a pooled one of an earlier user (checked alive by
+  // the driver manager). Throws OdbcError.
   static std::unique_ptr<OdbcConnection> connect(const QString& connection_string);
-  // Disconnects; whatever was not committed is discarded (rolled back explicitly when the driver
-  // refuses to disconnect with a transaction open).
+  // Disconnects (with pooling: hands the connection back to the pool). Whatever a writing unit
+  // of work (begin_transaction) or a failed call may have left open is rolled back first, so
+  // that no transaction and none of its locks outlive this object.
   ~OdbcConnection();
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
   // A new statement (cursor) on this connection. Throws OdbcError.
   std::unique_ptr<OdbcStatement> statement();
+  // Starts a unit of work that writes: until commit() or rollback() succeeds, destroying the
+  // connection rolls it back first. Reads need no such care; a failed statement or commit marks
+  // the connection for the same rollback by itself. No round trip.
+  void begin_transaction();
   void commit();    // throws OdbcError
   void rollback();  // throws OdbcError
 

@@ -1,8 +1,9 @@
 #pragma once
 // PrinterConnection: one IPv4 TCP connection to a receipt printer, for one receipt. Connecting,
 // each write and each status answer have their own limit (PrinterLimits); the connection is
-// closed when the object goes, on every path. Used on the GUI thread with blocking waits, which
-// hold the screen for at most those limits.
+// closed when the object goes, on every path. Used with blocking waits, which hold the calling
+// thread for at most those limits (the kiosk's receipts go on a sending thread of their own,
+// kiosk-config's test print on its main thread).
 
 #include "receipt/printer_limits.h"
 #include "receipt/printer_status.h"

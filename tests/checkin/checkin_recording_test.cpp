@@ -42,6 +42,11 @@ using sql::kNewPrescriptionsByPhone;
 using sql::kReadCounter;
 using sql::kReadyForPickupCount;
 using sql::kUpdateCounter;
+// The four counts, each unchanged, as the columns of one statement (the stand-in knows this text
+// on its own and refuses any other).
+const QString kClaimsCountsInOneRow = QStringLiteral("SELECT\n(") + kReadyForPickupCount + QStringLiteral("),\n(") +
+                                      kBillingCount + QStringLiteral("),\n(") + kDispensingCount +
+                                      QStringLiteral("),\n(") + kFiledRxCount + QStringLiteral(")");
 
 const QString kStore = QStringLiteral("5");
 const QString kUnexpected = QStringLiteral("error: T(An unexpected error occurred. Please try again.)");
@@ -95,8 +100,9 @@ QStringList parameters_of(const QJsonObject& execute) {
 
 // One kiosk's world for one case: its own store and check-in databases on the shared stand-in,
 // the configuration naming them, a processor whose message boxes only record, and what the
-// customer saw. At the moment of the success box it also notes how many records exist and how
-// many receipts the printer has received, which is what tells a real success from a premature one.
+// customer saw. At the moment of the success box it also notes how many records exist (a real
+// success, not a premature one) and, with a printer, how many receipts have fully arrived while
+// the box stays up (it waits up to ten seconds for the first: the receipt prints meanwhile).
 struct Scene {
   Scene(StandinServer& stand_in, const QString& tag, const CapturingPrinter* printer_seen = nullptr)
       : server(stand_in), printer(printer_seen) {
@@ -112,6 +118,7 @@ struct Scene {
         [this](const QString& message) {
           shown << QStringLiteral("success: ") + message;
           records_at_success << record_count();
+          if (printer) printer->wait_for_connections(1);
           receipts_at_success << (printer ? static_cast<int>(printer->connections().size()) : 0);
         },
         [this](const QString& content, const std::optional<QImage>&) { on_screen << content; }, kStore,
@@ -206,8 +213,7 @@ class CheckinRecording : public ::testing::Test {
   // "c1 connect store-a", "c1 execute Billing", "c1 commit", "c1 disconnect".
   QStringList traffic() const {
     static const QMap<QString, QString> labels = {
-        {kReadyForPickupCount, "Ready"},      {kBillingCount, "Billing"},
-        {kDispensingCount, "Dispensing"},     {kFiledRxCount, "Filed"},
+        {kClaimsCountsInOneRow, "Counts"},
         {kNewPrescriptionsByLastName, "P1"},  {kNewPrescriptionsByPhone, "P2"},
         {kReadCounter, "counter-read"},       {kUpdateCounter, "counter-update"},
         {kInsertCounter, "counter-insert"},   {kInsertCheckinRecord, "record-insert"},
@@ -256,10 +262,10 @@ TEST_F(CheckinRecording, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) 
   scene.processor->process_checkin(patient, kStore, printer_.ip(), printer_.port());
   const QDateTime after = QDateTime::currentDateTime();
 
-  // Told only once the record was committed, and before the receipt went out.
+  // Told only once the record was committed; the receipt printed while the box was up.
   EXPECT_EQ(scene.shown, QStringList{welcome_with(2)});
   EXPECT_EQ(scene.records_at_success, QList<int>{1});
-  EXPECT_EQ(scene.receipts_at_success, QList<int>{0});
+  EXPECT_EQ(scene.receipts_at_success, QList<int>{1});
 
   // The printed receipt, byte for byte, with the barcode of 12345+'^'.
   ASSERT_TRUE(printer_.wait_for_connections(1));
@@ -274,16 +280,14 @@ TEST_F(CheckinRecording, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) 
   }
   EXPECT_TRUE(stream == expected) << "the printed stream differs from the receipt with the barcode of 12345+'^'";
 
-  // Four counts, then P1, then the counter on its own connection committing before the record.
+  // The counts, then P1, then the counter on its own connection committing before the record.
   EXPECT_EQ(traffic(), (QStringList{
                            "c1 connect store-existing",
-                           "c1 execute Ready",
-                           "c1 execute Billing",
-                           "c1 execute Dispensing",
-                           "c1 execute Filed",
+                           "c1 execute Counts",
                            "c1 disconnect",
                            "c2 connect store-existing",
                            "c2 execute P1",
+                           "c2 rollback",  // after its failure, before the connection goes
                            "c2 disconnect",
                            "c3 connect checkin-existing",
                            "c4 connect checkin-existing",
@@ -299,12 +303,12 @@ TEST_F(CheckinRecording, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) 
   EXPECT_EQ(server_.open_connections(), 0);
 
   const std::vector<QJsonObject> run = executes();
-  ASSERT_EQ(run.size(), 8u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(parameters_of(run[i]), QStringList{"integer:12345"}) << i;
-  EXPECT_EQ(parameters_of(run[4]), (QStringList{"text:03/07/1985", "text:Diaz"}));
-  EXPECT_EQ(parameters_of(run[5]), QStringList{"text:5"});
-  EXPECT_EQ(parameters_of(run[6]), (QStringList{"text:5", "integer:2"}));
-  QStringList insert = parameters_of(run[7]);
+  ASSERT_EQ(run.size(), 5u);
+  EXPECT_EQ(parameters_of(run[0]), QStringList(4, "integer:12345"));
+  EXPECT_EQ(parameters_of(run[1]), (QStringList{"text:03/07/1985", "text:Diaz"}));
+  EXPECT_EQ(parameters_of(run[2]), QStringList{"text:5"});
+  EXPECT_EQ(parameters_of(run[3]), (QStringList{"text:5", "integer:2"}));
+  QStringList insert = parameters_of(run[4]);
   ASSERT_EQ(insert.size(), 11);
   const QDateTime checkin_time = QDateTime::fromString(insert[6].mid(10), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
   EXPECT_TRUE(insert[6].startsWith("timestamp:") && before <= checkin_time && checkin_time <= after)
@@ -609,9 +613,9 @@ TEST_F(CheckinRecording, FaultsEndAsDesigned) {
        [](Scene& s) { s.config["stores"]["5"]["host"] = "no-such-store-server"; }, Printer::OnScreen,
        {welcome_with(42)}, receipt(claims_line(0, 0, 0, 0), "None", "42"), 42, 42,
        {"ERROR - Database connection error: [08001] "}},
-      {"error in the middle of the counts",
+      {"error in the counts statement",
        [](Scene& s) { s.server.add_fault(s.store, "VerifStatus != 'V'", "40001", "Transaction was deadlocked."); },
-       Printer::OnScreen, {welcome_with(42)}, receipt(claims_line(3, 2, 0, 0), "1", "42"), 42, 42,
+       Printer::OnScreen, {welcome_with(42)}, receipt(claims_line(0, 0, 0, 0), "1", "42"), 42, 42,
        {"ERROR - Database error during CLAIMS info retrieval: [40001] Transaction was deadlocked."}},
       {"new-prescription count fails",
        [](Scene& s) { s.server.add_fault(s.store, "FROM PRESMSG", "HYT00", "Query timeout expired"); },

@@ -35,11 +35,11 @@ TEST(ConnectionStringValue, BracesOnlyWhatWouldChangeTheString) {
   }
 }
 
-TEST(ConnectionString, StartupFormNamesTheOlderDriver) {
+TEST(ConnectionString, NamesTheCurrentDriverInBraces) {
   const ConnectionSettings settings{QStringLiteral("db01"), QStringLiteral("checkins"), QStringLiteral("kiosk"),
                                     QStringLiteral("a;b")};
-  EXPECT_EQ(connection_string(QLatin1String(kStartupDriver), settings),
-            "DRIVER={SQL Server};SERVER=db01;DATABASE=checkins;UID=kiosk;PWD={a;b}");
+  EXPECT_EQ(connection_string(QLatin1String(kProcessorDriver), settings),
+            "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db01;DATABASE=checkins;UID=kiosk;PWD={a;b}");
 }
 
 class ProcessorConnectionString : public ::testing::Test {

@@ -444,7 +444,11 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 2);
   EXPECT_EQ(lines.last(), QStringLiteral("INFO - Printer settings - IP: virtual, Port: 0"));
 
-  // The two start-up connections stay open, unused, for the window's life, and close with it.
+  // The two start-up connections use the check-in code's driver (one pool serves both), stay
+  // open, unused, for the window's life, and close with it.
+  const std::vector<QJsonObject> connects = deployment.databases.events("connect");
+  ASSERT_EQ(connects.size(), 2u);
+  for (const QJsonObject& connect : connects) EXPECT_EQ(connect["driver"].toString(), "ODBC Driver 18 for SQL Server");
   EXPECT_EQ(deployment.databases.open_connections(), 2);
   EXPECT_TRUE(deployment.databases.events("execute").empty());
   window.reset();

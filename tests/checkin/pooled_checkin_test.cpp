@@ -1,0 +1,202 @@
+// Check-ins through unixODBC's connection pool (odbcinst.ini Pooling = Yes, as on a kiosk): a
+// warm check-in logs in nowhere, a connection the server dropped is replaced, and a transaction a
+// failure left open never reaches the connection's next user. This executable is pooled for its
+// whole life (unixODBC reads the setting once per process).
+#include "checkin/checkin_processor.h"
+
+#include "support/log_capture.h"
+#include "support/receipt_font.h"
+#include "support/standin_server.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kiosk {
+namespace {
+
+using testing::LogCapture;
+using testing::StandinDatabase;
+using testing::StandinServer;
+
+const QString kStore = QStringLiteral("7");
+const QString kWelcome = QStringLiteral("success: Customer checked in: Ana Diaz");
+const QString kCheckinError = QStringLiteral("error: Error during check-in");
+
+class PooledCheckin : public ::testing::Test {
+ public:  // the cases below arrange their faults through the fixture
+  PooledCheckin() {
+    store_ = server_.add_store_database(QStringLiteral("store-pooled"));
+    checkin_ = server_.add_checkin_database(QStringLiteral("checkin-pooled"));
+    config_["checkin"] = server_.config_section(checkin_);
+    config_["stores"][kStore.toStdString()] = server_.config_section(store_);
+    config_["store_id"] = kStore.toStdString();
+    server_.exec(store_, "INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES "
+                         "(12345, 'Ana', 'Diaz', '1985-03-07 00:00:00', '5551234567')");
+    server_.exec(store_, "INSERT INTO CLAIMS (CLAIMNO, PATIENTNO, RXNO, NREFILL, STATUS, DATEO, DATEF) VALUES "
+                         "(1, 12345, 1001, 0, 'U', '2024-06-01 10:00:00', '2024-06-01 10:00:00')");
+    processor_ = std::make_unique<CheckInProcessor>(
+        config_, [](const QString& key) { return key; },
+        [this](const QString& message) { shown_ << QStringLiteral("error: ") + message; },
+        [this](const QString& message) { shown_ << QStringLiteral("success: ") + message; },
+        [this](const QString& content, const std::optional<QImage>&) { receipts_ << content; }, kStore,
+        testing::receipt_font_path());
+    std::optional<Patient> found = processor_->verify_patient_by_number(kStore, QStringLiteral("12345"));
+    if (!found) throw std::runtime_error("patient 12345 was not found");
+    patient_ = *found;
+  }
+
+  // One check-in with the receipt on screen; what the customer saw, from this check-in only.
+  QStringList check_in() {
+    shown_.clear();
+    receipts_.clear();
+    processor_->process_checkin(patient_, kStore, QStringLiteral("virtual"), 0);
+    return shown_;
+  }
+
+  int count(const QString& kind) const { return static_cast<int>(server_.events(kind).size()); }
+  // Round trips since the events were last cleared: a login costs three, every statement,
+  // commit and rollback one.
+  int round_trips() const {
+    return 3 * count("connect") + count("execute") + count("commit") + count("rollback");
+  }
+  int records() const { return server_.query_value(checkin_, "SELECT COUNT(*) FROM patient_checkins").toInt(); }
+  QString last_receipt_counts() const {
+    return receipts_.isEmpty() ? QString() : receipts_.last().section(QLatin1Char('\n'), 4, 4);
+  }
+
+  StandinServer server_{StandinServer::Pooling::on};
+  LogCapture log_;
+  StandinDatabase store_;
+  StandinDatabase checkin_;
+  CheckInProcessor::Config config_;
+  std::unique_ptr<CheckInProcessor> processor_;
+  Patient patient_;
+  QStringList shown_;
+  QStringList receipts_;
+};
+
+const QString kCounts = QStringLiteral("{'Ready for Pickup': 0, 'Billing': 1, 'Dispensing': 0, 'Filed Rx': 0}");
+const QString kNoCounts = QStringLiteral("{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}");
+
+TEST_F(PooledCheckin, AWarmCheckInLogsInNowhereAndTakesSevenRoundTrips) {
+  ASSERT_EQ(check_in(), QStringList{kWelcome});  // the lookup's store login is reused here
+  server_.clear_events();
+
+  ASSERT_EQ(check_in(), QStringList{kWelcome});
+  EXPECT_EQ(count("connect"), 0);
+  // The counts (one statement), the new prescriptions, the counter's locked read, its insert and
+  // commit, the record's insert and commit: nothing else, no rollback of a read.
+  EXPECT_EQ(round_trips(), 7);
+  EXPECT_EQ(count("rollback"), 0);
+  EXPECT_EQ(last_receipt_counts(), kCounts);
+  EXPECT_EQ(records(), 2);
+  EXPECT_EQ(server_.query_value(checkin_, "SELECT checkin_count FROM pt_checkin_meta").toInt(), 3);
+}
+
+// The server drops a pooled connection: the driver manager sees it dead and logs in afresh, and
+// the customer's check-in goes through (or fails) exactly as it would without a pool.
+TEST_F(PooledCheckin, AConnectionTheServerDroppedIsReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(PooledCheckin&)> drop;
+    QStringList shown;         // what the customer sees on the check-in after the drop
+    QString receipt_counts;    // its receipt's counts line (empty: no receipt)
+    int records_added;
+  };
+  const Case cases[] = {
+      {"store server restarted", [](PooledCheckin& t) { t.server_.restart_server("store-pooled"); }, {kWelcome},
+       kCounts, 1},
+      {"check-in server restarted", [](PooledCheckin& t) { t.server_.restart_server("checkin-pooled"); },
+       {kWelcome}, kCounts, 1},
+      // The link breaks under the statement itself: the counts fail as any database error does.
+      {"link lost during the counts",
+       [](PooledCheckin& t) { t.server_.add_fault(t.store_, "FROM CLAIMS", "08S01", "Communication link failure", 1); },
+       {kWelcome}, kNoCounts, 1},
+      {"link lost during the record",
+       [](PooledCheckin& t) {
+         t.server_.add_fault(t.checkin_, "INSERT INTO patient_checkins", "08S01", "Communication link failure", 1);
+       },
+       {kCheckinError}, QString(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(check_in(), QStringList{kWelcome});  // every connection is pooled and warm
+    const int before = records();
+    c.drop(*this);
+    server_.clear_events();
+
+    EXPECT_EQ(check_in(), c.shown);
+    EXPECT_EQ(last_receipt_counts(), c.receipt_counts);
+    EXPECT_EQ(records(), before + c.records_added);
+
+    // The dropped connection is not handed out again: the next check-in is whole.
+    server_.clear_events();
+    EXPECT_EQ(check_in(), QStringList{kWelcome});
+    EXPECT_EQ(last_receipt_counts(), kCounts);
+    EXPECT_EQ(records(), before + c.records_added + 1);
+    EXPECT_EQ(count("connect_failed"), 0);
+  }
+  EXPECT_TRUE(log_.contains_prefix("ERROR - Database error during CLAIMS info retrieval: [08S01] "));
+  EXPECT_TRUE(log_.contains_prefix("ERROR - Database error during check-in insertion: [08S01] "));
+}
+
+// A failure in the middle of a write leaves its transaction open (and the database's write lock
+// held). It is rolled back before the connection goes back to the pool: the next customer's
+// check-in neither commits the half-done write nor waits for the lock.
+TEST_F(PooledCheckin, ATransactionAFailureLeftOpenIsRolledBackBeforeItIsPooled) {
+  struct Case {
+    const char* name;
+    std::function<void(PooledCheckin&)> arrange;
+    QStringList shown;
+    int records_added;
+    int counter_after;  // the counter once the failing check-in is over
+  };
+  const Case cases[] = {
+      {"counter update fails after the locked read",
+       [](PooledCheckin& t) {
+         t.server_.add_fault(t.checkin_, "UPDATE pt_checkin_meta", "40001", "Transaction was deadlocked.", 1);
+       },
+       {kWelcome}, 1, 2},
+      {"counter commit fails",
+       [](PooledCheckin& t) { t.server_.add_fault(t.checkin_, "COMMIT", "40001", "Transaction was deadlocked.", 1); },
+       {kWelcome}, 1, 2},
+      {"record commit fails",
+       // Armed by the record's own insert, so that the counter's commit before it succeeds.
+       [](PooledCheckin& t) {
+         t.server_.exec(t.checkin_,
+                        "CREATE TRIGGER arm_commit_fault AFTER INSERT ON patient_checkins BEGIN INSERT INTO "
+                        "_standin_faults (pattern, sqlstate, message, remaining) VALUES ('COMMIT', '40001', "
+                        "'Transaction was deadlocked.', 1); END;");
+       },
+       {kCheckinError}, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(check_in(), QStringList{kWelcome});
+    server_.exec(checkin_, "UPDATE pt_checkin_meta SET checkin_count = 2");
+    const int before = records();
+    c.arrange(*this);
+    server_.clear_events();
+
+    EXPECT_EQ(check_in(), c.shown);
+    EXPECT_EQ(count("rollback"), 1);  // the failed unit of work, and only it
+    EXPECT_EQ(records(), before + c.records_added);
+    EXPECT_EQ(server_.query_value(checkin_, "SELECT checkin_count FROM pt_checkin_meta").toInt(), c.counter_after);
+    server_.exec(checkin_, "DROP TRIGGER IF EXISTS arm_commit_fault");
+
+    // The same pooled connections serve the next customer, with nothing left over on them.
+    server_.clear_events();
+    EXPECT_EQ(check_in(), QStringList{kWelcome});
+    EXPECT_EQ(count("connect"), 0);
+    EXPECT_EQ(records(), before + c.records_added + 1);
+    EXPECT_EQ(server_.query_value(checkin_, "SELECT checkin_count FROM pt_checkin_meta").toInt(),
+              c.counter_after + 1);
+  }
+}
+
+}  // namespace
+}  // namespace kiosk
