@@ -1,11 +1,17 @@
-// One whole check-in of a known patient through process_checkin: the four claim counts, the
-// new-prescription count, the store's counter on its own connection, the numbered record, the
-// barcode and the receipt sent to a capturing printer on 127.0.0.1, against the SQL Server
-// stand-in with 20 ms added to every round trip (as to a server across the store's network).
-// Reports the median time, the connections opened and statements run per check-in, and beside
-// them the lower bound that the round trips alone impose (round trips x 20 ms).
+// One whole check-in of a known patient through process_checkin, as on a deployed kiosk (the
+// driver manager's connection pool on, warm): the claim counts, the new-prescription count, the
+// store's counter on its own connection, the numbered record, the barcode and the receipt sent to
+// a capturing printer on 127.0.0.1, against the SQL Server stand-in with 20 and then 50 ms added
+// to every round trip (as to a server across the store's network).
+//
+// Beside each, in the same run and interleaved with it, its floor: the round trips a check-in
+// cannot do without, on connections already open, through the bare ODBC API: one to the store
+// database (the counts) and one to the check-in database (a write, autocommit on). Prints kiosk,
+// floor and ratio for the whole check-in and for the time until the success box is called, and
+// the connections and round trips per check-in.
 // Run: build/bench/checkin_recording_bench
 #include "checkin/checkin_processor.h"
+#include "checkin/sql_statements.h"
 #include "support/capturing_printer.h"
 #include "support/receipt_font.h"
 #include "support/standin_server.h"
@@ -13,13 +19,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -58,26 +71,92 @@ Traffic traffic_of(const StandinServer& server) {
   return traffic;
 }
 
-// Passes everything on to the console and keeps the medians of the check-in benchmark.
+// Passes everything on to the console and keeps each benchmark's medians, by name.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name != "median") continue;
-      median_ms_ = run.GetAdjustedRealTime();
-      for (const auto& [name, counter] : run.counters) counters_[name] = counter.value;
+      const std::string name = run.run_name.function_name;
+      median_ms_[name] = run.GetAdjustedRealTime();
+      for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  double median_ms() const { return median_ms_; }
-  double counter(const std::string& name) const {
+  double median_ms(const std::string& name) const {
+    auto found = median_ms_.find(name);
+    return found == median_ms_.end() ? 0 : found->second;
+  }
+  double counter(const std::string& name, const std::string& counter) const {
     auto found = counters_.find(name);
-    return found == counters_.end() ? 0 : found->second;
+    if (found == counters_.end()) return 0;
+    auto value = found->second.find(counter);
+    return value == found->second.end() ? 0 : value->second;
   }
 
  private:
-  double median_ms_ = 0;
-  std::map<std::string, double> counters_;
+  std::map<std::string, double> median_ms_;
+  std::map<std::string, std::map<std::string, double>> counters_;
+};
+
+// One connection of the bare ODBC API, open for the whole run, autocommit on: the floor pays
+// only the round trip of each statement.
+class BareConnection {
+ public:
+  explicit BareConnection(const QString& connection_string) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    const QByteArray text = connection_string.toUtf8();
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
+                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+      throw std::runtime_error("the floor's connection failed");
+    }
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_);
+  }
+  ~BareConnection() {
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  BareConnection(const BareConnection&) = delete;
+  BareConnection& operator=(const BareConnection&) = delete;
+
+  // Runs `sql` with whole numbers and texts bound in order; one round trip. False on failure.
+  bool run(const QString& sql, const std::vector<std::int64_t>& numbers, const std::vector<QByteArray>& texts) {
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+    const QByteArray text = sql.toUtf8();
+    if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())), SQL_NTS))) {
+      return false;
+    }
+    numbers_ = numbers;
+    texts_ = texts;
+    lengths_.assign(numbers_.size() + texts_.size(), 0);
+    SQLUSMALLINT at = 1;
+    for (std::size_t i = 0; i < numbers_.size(); ++i, ++at) {
+      lengths_[at - 1] = sizeof(std::int64_t);
+      SQLBindParameter(stmt_, at, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &numbers_[i], 0, &lengths_[at - 1]);
+    }
+    for (std::size_t i = 0; i < texts_.size(); ++i, ++at) {
+      lengths_[at - 1] = texts_[i].size();
+      SQLBindParameter(stmt_, at, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, static_cast<SQLULEN>(texts_[i].size()), 0,
+                       texts_[i].data(), texts_[i].size(), &lengths_[at - 1]);
+    }
+    const SQLRETURN rc = SQLExecute(stmt_);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return false;
+    SQLFetch(stmt_);
+    return true;
+  }
+
+ private:
+  SQLHENV env_ = SQL_NULL_HANDLE;
+  SQLHDBC dbc_ = SQL_NULL_HANDLE;
+  SQLHSTMT stmt_ = SQL_NULL_HANDLE;
+  std::vector<std::int64_t> numbers_;
+  std::vector<QByteArray> texts_;
+  std::vector<SQLLEN> lengths_;
 };
 
 QString sql_time(int days_ago) {
@@ -121,7 +200,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);  // the barcode is drawn with QPainter
 
-  StandinServer server;  // before any ODBC call: it points unixODBC at the stand-in
+  // Before any ODBC call: it points unixODBC at the stand-in, with pooling as on a kiosk.
+  StandinServer server(StandinServer::Pooling::on);
   const StandinDatabase store = server.add_store_database();
   const StandinDatabase checkin = server.add_checkin_database();
   seed(server, store);
@@ -130,11 +210,13 @@ int main(int argc, char** argv) {
   config["checkin"] = server.config_section(checkin);
   config["stores"][kStore.toStdString()] = server.config_section(store);
   config["store_id"] = kStore.toStdString();
-  int messages_shown = 0;
+  int errors_shown = 0;
+  QElapsedTimer since_start;
+  qint64 success_after_ns = 0;
   kiosk::CheckInProcessor processor(
-      config, [](const QString& key) { return key; }, [&](const QString&) { ++messages_shown; },
-      [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, kStore,
-      kiosk::testing::receipt_font_path());
+      config, [](const QString& key) { return key; }, [&](const QString&) { ++errors_shown; },
+      [&](const QString&) { success_after_ns = since_start.nsecsElapsed(); },
+      [](const QString&, const std::optional<QImage>&) {}, kStore, kiosk::testing::receipt_font_path());
   const std::optional<kiosk::Patient> patient =
       processor.verify_patient_by_number(kStore, QStringLiteral("1234567890"));
   if (!patient) {
@@ -142,48 +224,86 @@ int main(int argc, char** argv) {
     return 1;
   }
   CapturingPrinter printer;
-  server.set_latency_ms(kLatencyMs);
+  int receipts = 0;
+  // One check-in before timing: the pool's logins are made here, as by a kiosk's first customer.
+  processor.process_checkin(*patient, kStore, printer.ip(), printer.port());
+  if (!printer.wait_for_connections(++receipts) || errors_shown > 0) {
+    std::fprintf(stderr, "the first check-in did not complete cleanly\n");
+    return 1;
+  }
 
-  benchmark::RegisterBenchmark("checkin/process_checkin", [&](benchmark::State& state) {
-    Traffic total;
-    int receipts = static_cast<int>(printer.connections().size());
-    for (auto _ : state) {
-      state.PauseTiming();
-      server.clear_events();
-      state.ResumeTiming();
+  BareConnection store_floor(StandinServer::connection_string(store));
+  BareConnection checkin_floor(StandinServer::connection_string(checkin));
+  QStringList counts;
+  for (const QLatin1String& count : kiosk::sql::kClaimsCounts) counts << QLatin1Char('(') + count + QLatin1Char(')');
+  const QString counts_in_one_row = QStringLiteral("SELECT ") + counts.join(QStringLiteral(", "));
+  const QString counter_write = QString(kiosk::sql::kUpdateCounter);
 
-      processor.process_checkin(*patient, kStore, printer.ip(), printer.port());
+  const int latencies[] = {20, 50};
+  for (const int latency : latencies) {
+    const std::string suffix = "/" + std::to_string(latency) + "ms";
+    benchmark::RegisterBenchmark(("checkin/kiosk" + suffix).c_str(), [&, latency](benchmark::State& state) {
+      server.set_latency_ms(latency);
+      Traffic total;
+      double success_ms = 0;
+      for (auto _ : state) {
+        state.PauseTiming();
+        server.clear_events();
+        success_after_ns = 0;
+        state.ResumeTiming();
 
-      state.PauseTiming();
-      const Traffic traffic = traffic_of(server);
-      if (!printer.wait_for_connections(++receipts) || traffic.failures > 0 || messages_shown > 0) {
-        state.SkipWithError("the check-in did not complete cleanly");
+        since_start.start();
+        processor.process_checkin(*patient, kStore, printer.ip(), printer.port());
+
+        state.PauseTiming();
+        success_ms += static_cast<double>(success_after_ns) / 1e6;
+        const Traffic traffic = traffic_of(server);
+        if (!printer.wait_for_connections(++receipts) || traffic.failures > 0 || errors_shown > 0) {
+          state.SkipWithError("the check-in did not complete cleanly");
+        }
+        total.connects += traffic.connects;
+        total.executes += traffic.executes;
+        total.commits += traffic.commits;
+        total.rollbacks += traffic.rollbacks;
+        state.ResumeTiming();
       }
-      total.connects += traffic.connects;
-      total.executes += traffic.executes;
-      total.commits += traffic.commits;
-      total.rollbacks += traffic.rollbacks;
-      state.ResumeTiming();
-    }
-    const auto per_checkin = [&](int value) { return benchmark::Counter(value, benchmark::Counter::kAvgIterations); };
-    state.counters["connections"] = per_checkin(total.connects);
-    state.counters["statements"] = per_checkin(total.executes);
-    state.counters["commits"] = per_checkin(total.commits);
-    state.counters["rollbacks"] = per_checkin(total.rollbacks);
-    state.counters["round_trips"] = per_checkin(total.round_trips());
-    state.counters["lower_bound_ms"] = per_checkin(total.round_trips() * kLatencyMs);
-  })->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->ReportAggregatesOnly(true);
+      const auto per_checkin = [&](double value) {
+        return benchmark::Counter(value, benchmark::Counter::kAvgIterations);
+      };
+      state.counters["connections"] = per_checkin(total.connects);
+      state.counters["round_trips"] = per_checkin(total.round_trips());
+      state.counters["success_box_ms"] = per_checkin(success_ms);
+    })->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->ReportAggregatesOnly(true);
+
+    benchmark::RegisterBenchmark(("checkin/floor" + suffix).c_str(), [&, latency](benchmark::State& state) {
+      server.set_latency_ms(latency);
+      for (auto _ : state) {
+        if (!store_floor.run(counts_in_one_row, {1234567890, 1234567890, 1234567890, 1234567890}, {}) ||
+            !checkin_floor.run(counter_write, {1000}, {QByteArray("floor")})) {
+          state.SkipWithError("the floor's statements failed");
+        }
+      }
+      state.counters["round_trips"] = 2;
+    })->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->ReportAggregatesOnly(true);
+  }
 
   benchmark::Initialize(&argc, argv);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("one check-in at %d ms per round trip: median %.1f ms; %.0f connections, %.0f statements, "
-              "%.0f commits, %.0f roll-backs = %.0f round trips; lower bound %.0f ms (%.0f%% of the median)\n",
-              kLatencyMs, reporter.median_ms(), reporter.counter("connections"), reporter.counter("statements"),
-              reporter.counter("commits"), reporter.counter("rollbacks"), reporter.counter("round_trips"),
-              reporter.counter("lower_bound_ms"),
-              reporter.median_ms() > 0 ? 100.0 * reporter.counter("lower_bound_ms") / reporter.median_ms() : 0.0);
+  for (const int latency : latencies) {
+    const std::string suffix = "/" + std::to_string(latency) + "ms";
+    const std::string kiosk_name = "checkin/kiosk" + suffix;
+    const double kiosk_ms = reporter.median_ms(kiosk_name);
+    const double floor_ms = reporter.median_ms("checkin/floor" + suffix);
+    const double success_ms = reporter.counter(kiosk_name, "success_box_ms");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("check-in at %d ms per round trip: kiosk %.1f ms, floor %.1f ms, ratio %.2fx; "
+                "to the success box %.1f ms (ratio %.2fx); %.1f logins and %.1f round trips per check-in "
+                "(floor 0 and 2)\n",
+                latency, kiosk_ms, floor_ms, ratio(kiosk_ms, floor_ms), success_ms, ratio(success_ms, floor_ms),
+                reporter.counter(kiosk_name, "connections"), reporter.counter(kiosk_name, "round_trips"));
+  }
   return 0;
 }
