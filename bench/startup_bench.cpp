@@ -1,18 +1,16 @@
-// Start-up of the kiosk from process start to its main window's first frame, and its peak
-// memory, beside a minimal Qt Widgets program built the same way; both launched the same way in
-// one run. Each program runs under Qt's VNC platform plugin at 1920x1080 and is watched from
-// outside as a VNC viewer would (tests/support/vnc_viewer.h): neither program is changed or
-// instrumented.
-// Peak memory is the kernel's high-water mark of resident memory (VmHWM), read half a second
-// after the first frame, so that the first turns of the event loop are included.
-//
-// Run through bench/startup_bench.sh, which prepares a deployment the kiosk can start on (a
-// configuration, the stand-in databases, no update server). Flags besides Google Benchmark's:
-//   --kiosk=PATH    the kiosk program (default: ../bin/kiosk beside this program)
-//   --minimal=PATH  the minimal program (default: minimal_window beside this program)
-//   --repetitions=N starts of each program (default 10); the medians are compared
-#include "support/vnc_viewer.h"
-
+// The kiosk on a real X11 display (Xvfb with a window manager, as bench/startup_bench.sh sets
+// up), beside its floor, the two programs launched alternately in one run:
+//   --mode=startup  process start to the first painted pixel, and peak memory (VmHWM, read half a
+//                   second after that pixel), against a bare maximized QMainWindow
+//                   (minimal_window); --latency-ms=N adds N ms to every database round trip of
+//                   the kiosk's start-up (the floor has no database)
+//   --mode=idle     CPU used while idling on the home page (user and system time over
+//                   --idle-seconds, after a settling pause), against the same window holding a
+//                   blinking QLineEdit (minimal_window --line-edit)
+// Neither program is changed or instrumented: the first painted pixel is seen from outside, by
+// polling a few pixels of the root window until one leaves the empty screen's colour.
+// Other flags: --kiosk=PATH, --floor=PATH, --repetitions=N (default 10 for startup, 3 for idle).
+// Prints kiosk, floor and ratio of the medians.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,33 +19,81 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <benchmark/benchmark.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <optional>
-#include <string>
+#include <vector>
 
-namespace kiosk::bench {
 namespace {
 
 constexpr int kFrameLimitMs = 60000;
 constexpr int kSettleMs = 500;
+constexpr int kIdleSettleMs = 3000;
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// A few pixels of the root window: the centre and two points on its diagonal, where any
+// maximized window paints.
+class ScreenWatch {
+ public:
+  ScreenWatch() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    root_ = DefaultRootWindow(display_.get());
+    const int width = DisplayWidth(display_.get(), DefaultScreen(display_.get()));
+    const int height = DisplayHeight(display_.get(), DefaultScreen(display_.get()));
+    points_ = {{{width / 2, height / 2}, {width / 4, height / 4}, {3 * width / 4, 3 * height / 4}}};
+  }
+  bool open() const { return display_ != nullptr; }
+
+  std::array<unsigned long, 3> sample() const {
+    std::array<unsigned long, 3> pixels{};
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      XImage* image = XGetImage(display_.get(), root_, points_[i].first, points_[i].second, 1, 1, AllPlanes, ZPixmap);
+      if (image) {
+        pixels[i] = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+      }
+    }
+    return pixels;
+  }
+  // Polls every millisecond until the sample differs from `empty` (or, with `until_equal`, until
+  // it is `empty` again). False when the limit passes first.
+  bool wait_for_change(const std::array<unsigned long, 3>& empty, const QElapsedTimer& clock, int limit_ms,
+                       bool until_equal = false) const {
+    while (clock.elapsed() < limit_ms) {
+      if ((sample() == empty) == until_equal) return true;
+      QThread::usleep(1000);
+    }
+    return false;
+  }
+
+ private:
+  std::unique_ptr<Display, DisplayCloser> display_;
+  Window root_ = 0;
+  std::array<std::pair<int, int>, 3> points_{};
+};
 
 struct Program {
   QString path;
-  // A line the program writes to standard output before it shows its main window; empty when
-  // there is none to check. It tells the kiosk's main window from a start-up error box.
-  QByteArray shown_marker;
+  QStringList arguments;
+  QByteArray shown_marker;  // a line written before the main window shows; empty: none to check
+  int latency_ms = 0;       // added to the kiosk's database round trips
 };
 
 struct Launch {
-  double first_frame_ms = 0;
+  double first_pixel_ms = 0;
   double peak_rss_mib = 0;
+  double idle_cpu_percent = 0;
 };
 
-// VmHWM of a running process, in MiB; 0 where /proc is not there.
 double peak_rss_mib(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
@@ -57,11 +103,26 @@ double peak_rss_mib(qint64 pid) {
   return 0;
 }
 
-std::optional<Launch> launch(const Program& program, QString& why) {
+// User plus system time of a process, in clock ticks.
+long long cpu_ticks(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  // Fields after the command name (which is in parentheses and may hold blanks).
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return fields.value(11).toLongLong() + fields.value(12).toLongLong();  // utime, stime
+}
+
+std::optional<Launch> launch(const ScreenWatch& screen, const Program& program, int idle_seconds, QString& why) {
   QTemporaryDir output_dir;
-  const quint16 port = testing::VncViewer::free_port();
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1920x1080:port=%1").arg(port));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  if (program.latency_ms > 0) {
+    environment.insert(QStringLiteral("SQLSERVER_STANDIN_LATENCY_MS"), QString::number(program.latency_ms));
+  } else {
+    environment.remove(QStringLiteral("SQLSERVER_STANDIN_LATENCY_MS"));
+  }
+  const std::array<unsigned long, 3> empty = screen.sample();
   QProcess process;
   process.setProcessEnvironment(environment);
   // A file, not a pipe: nobody reads while the program starts, and a full pipe would stall it.
@@ -70,117 +131,131 @@ std::optional<Launch> launch(const Program& program, QString& why) {
 
   QElapsedTimer clock;
   clock.start();
-  process.start(program.path, {});
-  testing::VncViewer viewer;
-  std::optional<qint64> frame_ns;
-  if (viewer.connect(port, kFrameLimitMs, why)) frame_ns = viewer.wait_for_painted_frame(clock, kFrameLimitMs, why);
+  process.start(program.path, program.arguments);
+  const bool painted = screen.wait_for_change(empty, clock, kFrameLimitMs);
   Launch result;
-  if (frame_ns) {
-    result.first_frame_ms = static_cast<double>(*frame_ns) / 1e6;
+  result.first_pixel_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (painted) {
     QThread::msleep(kSettleMs);
     result.peak_rss_mib = peak_rss_mib(process.processId());
+    if (idle_seconds > 0) {
+      QThread::msleep(kIdleSettleMs);
+      const long long before = cpu_ticks(process.processId());
+      QThread::sleep(static_cast<unsigned long>(idle_seconds));
+      const long long after = cpu_ticks(process.processId());
+      result.idle_cpu_percent =
+          100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / idle_seconds;
+    }
   }
   process.kill();
   process.waitForFinished(10000);
-  if (!frame_ns) return std::nullopt;
-
+  // The next start must meet the empty screen again.
+  QElapsedTimer gone;
+  gone.start();
+  screen.wait_for_change(empty, gone, 5000, true);
+  if (!painted) {
+    why = QStringLiteral("%1 painted nothing within %2 ms").arg(program.path).arg(kFrameLimitMs);
+    return std::nullopt;
+  }
   if (!program.shown_marker.isEmpty()) {
     QFile output(output_dir.filePath(QStringLiteral("stdout")));
     output.open(QIODevice::ReadOnly);
     if (!output.readAll().contains(program.shown_marker)) {
-      why = QStringLiteral("%1 showed something before its main window (a start-up error?); see its log")
-                .arg(program.path);
+      why = QStringLiteral("%1 showed something before its main window (a start-up error?)").arg(program.path);
       return std::nullopt;
     }
   }
   return result;
 }
 
-void startup(benchmark::State& state, const Program& program) {
-  for (auto _ : state) {
-    QString why;
-    const std::optional<Launch> result = launch(program, why);
-    if (!result) {
-      state.SkipWithError(why.toStdString().c_str());
-      break;
-    }
-    state.SetIterationTime(result->first_frame_ms / 1000.0);
-    state.counters["peak_rss_MiB"] = result->peak_rss_mib;
-  }
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Prints the usual table and keeps each benchmark's medians for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct Medians {
-    double time_ms = 0;
-    double peak_rss_mib = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name != "median" || run.error_occurred) continue;
-      Medians& m = medians[run.run_name.function_name];
-      m.time_ms = run.GetAdjustedRealTime();  // the benchmarks report in milliseconds
-      const auto counter = run.counters.find("peak_rss_MiB");
-      if (counter != run.counters.end()) m.peak_rss_mib = counter->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Medians> medians;
-};
-
-QString flag_value(int argc, char** argv, const char* name, const QString& fallback) {
-  const QByteArray prefix = QByteArray("--") + name + '=';
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray argument(argv[i]);
-    if (argument.startsWith(prefix)) return QString::fromLocal8Bit(argument.mid(prefix.size()));
+QString flag_value(const QStringList& arguments, const QString& name, const QString& fallback) {
+  const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+  for (const QString& argument : arguments) {
+    if (argument.startsWith(prefix)) return argument.mid(prefix.size());
   }
   return fallback;
 }
 
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
 }  // namespace
-}  // namespace kiosk::bench
 
 int main(int argc, char** argv) {
-  using namespace kiosk::bench;
-  benchmark::Initialize(&argc, argv);
   QCoreApplication app(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
   const QDir here(QCoreApplication::applicationDirPath());
-  const Program kiosk{flag_value(argc, argv, "kiosk", here.filePath(QStringLiteral("../bin/kiosk"))),
-                      "Printer settings - IP: "};
-  const Program minimal{flag_value(argc, argv, "minimal", here.filePath(QStringLiteral("minimal_window"))), {}};
-  const int repetitions = std::max(1, flag_value(argc, argv, "repetitions", QStringLiteral("10")).toInt());
+  const bool idle = flag_value(arguments, QStringLiteral("mode"), QStringLiteral("startup")) == QLatin1String("idle");
+  const int latency_ms = flag_value(arguments, QStringLiteral("latency-ms"), QStringLiteral("0")).toInt();
+  const int repetitions = std::max(
+      1, flag_value(arguments, QStringLiteral("repetitions"), idle ? QStringLiteral("3") : QStringLiteral("10")).toInt());
+  const int idle_seconds = idle ? std::max(1, flag_value(arguments, QStringLiteral("idle-seconds"), "10").toInt()) : 0;
 
+  const Program kiosk{flag_value(arguments, QStringLiteral("kiosk"), here.filePath(QStringLiteral("../bin/kiosk"))),
+                      {}, "Printer settings - IP: ", latency_ms};
+  const Program floor{flag_value(arguments, QStringLiteral("floor"), here.filePath(QStringLiteral("minimal_window"))),
+                      idle ? QStringList{QStringLiteral("--line-edit")} : QStringList{}, {}, 0};
+
+  ScreenWatch screen;
+  if (!screen.open()) {
+    std::fprintf(stderr, "no X display (run through bench/startup_bench.sh)\n");
+    return 1;
+  }
   // One untimed start of each first, so that both meet a warm file cache.
-  for (const Program* program : {&kiosk, &minimal}) {
+  for (const Program* program : {&kiosk, &floor}) {
     QString why;
-    if (!launch(*program, why)) {
-      std::fprintf(stderr, "warm-up start of %s failed: %s\n", qPrintable(program->path), qPrintable(why));
+    if (!launch(screen, *program, 0, why)) {
+      std::fprintf(stderr, "warm-up start failed: %s\n", qPrintable(why));
       return 1;
     }
   }
 
-  for (const auto& [name, program] : {std::pair{"kiosk_startup", &kiosk}, std::pair{"minimal_startup", &minimal}}) {
-    benchmark::RegisterBenchmark(name, [program = program](benchmark::State& state) { startup(state, *program); })
-        ->Iterations(1)
-        ->Repetitions(repetitions)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+  std::vector<Launch> kiosk_runs;
+  std::vector<Launch> floor_runs;
+  for (int round = 0; round < repetitions; ++round) {
+    // Alternately first, so that neither always meets the other's after-effects.
+    const bool kiosk_first = round % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool is_kiosk = (turn == 0) == kiosk_first;
+      QString why;
+      const std::optional<Launch> run = launch(screen, is_kiosk ? kiosk : floor, idle_seconds, why);
+      if (!run) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+      }
+      (is_kiosk ? kiosk_runs : floor_runs).push_back(*run);
+      std::printf("  round %d %-6s first pixel %7.1f ms  peak %6.1f MiB%s\n", round + 1, is_kiosk ? "kiosk" : "floor",
+                  run->first_pixel_ms, run->peak_rss_mib,
+                  idle ? qPrintable(QStringLiteral("  idle CPU %1 %").arg(run->idle_cpu_percent, 0, 'f', 2)) : "");
+      std::fflush(stdout);
+    }
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  const auto k = reporter.medians.find("kiosk_startup");
-  const auto m = reporter.medians.find("minimal_startup");
-  if (k == reporter.medians.end() || m == reporter.medians.end()) {
-    std::fprintf(stderr, "no medians to compare (a benchmark failed)\n");
-    return 1;
+  const auto medians = [](const std::vector<Launch>& runs, double Launch::*field) {
+    std::vector<double> values;
+    for (const Launch& run : runs) values.push_back(run.*field);
+    return median(values);
+  };
+  if (idle) {
+    const double k = medians(kiosk_runs, &Launch::idle_cpu_percent);
+    const double f = medians(floor_runs, &Launch::idle_cpu_percent);
+    std::printf("idle CPU over %d s (median of %d): kiosk %.2f %% of a core, floor (blinking QLineEdit) %.2f %%, "
+                "ratio %.2fx\n",
+                idle_seconds, repetitions, k, f, ratio(k, f));
+    return 0;
   }
-  std::printf("\nMedians (target: kiosk at most 1.5 times the minimal program on both)\n");
-  std::printf("  start-up to first frame: kiosk %.1f ms, minimal %.1f ms, ratio %.2f\n", k->second.time_ms,
-              m->second.time_ms, k->second.time_ms / m->second.time_ms);
-  std::printf("  peak memory (VmHWM):     kiosk %.1f MiB, minimal %.1f MiB, ratio %.2f\n", k->second.peak_rss_mib,
-              m->second.peak_rss_mib, k->second.peak_rss_mib / m->second.peak_rss_mib);
+  const double kt = medians(kiosk_runs, &Launch::first_pixel_ms);
+  const double ft = medians(floor_runs, &Launch::first_pixel_ms);
+  const double km = medians(kiosk_runs, &Launch::peak_rss_mib);
+  const double fm = medians(floor_runs, &Launch::peak_rss_mib);
+  std::printf("start-up at %d ms database latency (median of %d):\n", latency_ms, repetitions);
+  std::printf("  to the first painted pixel: kiosk %.1f ms, floor (maximized QMainWindow) %.1f ms, ratio %.2fx\n", kt,
+              ft, ratio(kt, ft));
+  std::printf("  peak memory (VmHWM):        kiosk %.1f MiB, floor %.1f MiB, ratio %.2fx\n", km, fm, ratio(km, fm));
   return 0;
 }
