@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <memory>
@@ -76,7 +77,11 @@ bool PanelShadow::eventFilter(QObject* watched, QEvent* event) {
 
 void PanelShadow::render_shadow() {
   const qreal ratio = devicePixelRatioF();
+  const QSize panel = panel_->size();
   const QRect area = reach();
+  // How far the shadow reaches beyond each edge of the panel.
+  const QMargins beyond(-area.left(), -area.top(), area.right() - (panel.width() - 1),
+                        area.bottom() - (panel.height() - 1));
   const auto blank = [&](const QSize& size) {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -84,25 +89,44 @@ void PanelShadow::render_shadow() {
     return image;
   };
 
+  // Along a straight edge the shadow is the same everywhere, so only a stand-in panel made of the
+  // real panel's four corners is blurred, each corner block wide enough that the blur of one
+  // never reaches the middle between two: a few hundred pixels square instead of the whole panel.
+  const int reach_out = std::max({beyond.left(), beyond.top(), beyond.right(), beyond.bottom()});
+  const int corner = std::min({2 * reach_out + 8, (panel.width() - 1) / 2, (panel.height() - 1) / 2});
+  // The four corner blocks with one column and one row of straight edge between them.
+  const QSize small(2 * corner + 1, 2 * corner + 1);
+  QImage shape = blank(small);
   // The panel's own painting (its style-sheet background and frame) without its children: the
   // shape that casts the shadow, as the effect saw it.
-  QImage shape = blank(panel_->size());
-  panel_->render(&shape, QPoint(), QRegion(), QWidget::RenderFlags());
+  const int right = panel.width() - corner;
+  const int bottom = panel.height() - corner;
+  const struct {
+    QRect from;
+    QPoint to;
+  } blocks[] = {
+      {QRect(0, 0, corner + 1, corner + 1), QPoint(0, 0)},
+      {QRect(right, 0, corner, corner + 1), QPoint(corner + 1, 0)},
+      {QRect(0, bottom, corner + 1, corner), QPoint(0, corner + 1)},
+      {QRect(right, bottom, corner, corner), QPoint(corner + 1, corner + 1)},
+  };
+  for (const auto& block : blocks) panel_->render(&shape, block.to, QRegion(block.from), QWidget::RenderFlags());
 
   // The effect draws the shape over its shadow...
+  const QRect small_area = QRect(QPoint(0, 0), small).marginsAdded(beyond);
   QGraphicsScene scene;
   QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(shape));
   item->setGraphicsEffect(shadow_effect(blur_radius_, color_, offset_).release());  // the item owns it
-  scene.setSceneRect(area);
-  QImage composed = blank(area.size());
-  QImage shape_alone = blank(area.size());
+  scene.setSceneRect(small_area);
+  QImage composed = blank(small_area.size());
+  QImage shape_alone = blank(small_area.size());
   {
     QPainter painter(&composed);
-    scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(area.size())), QRectF(area));
+    scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(small_area.size())), QRectF(small_area));
   }
   {
     QPainter painter(&shape_alone);
-    painter.drawImage(-area.topLeft(), shape);
+    painter.drawImage(-small_area.topLeft(), shape);
   }
 
   // ...and the panel paints itself over whatever lies beneath it, so keep only the shadow: with
@@ -126,18 +150,20 @@ void PanelShadow::render_shadow() {
     }
   }
   shadow_ = QPixmap::fromImage(composed);
+  // The corner pieces of the small shadow, each the corner block and what lies beyond it; the
+  // rest between them is stretched along the edges.
+  pieces_ = QMargins(corner + beyond.left(), corner + beyond.top(), corner + beyond.right(), corner + beyond.bottom());
   ++renders_;
 }
 
 void PanelShadow::paintEvent(QPaintEvent* event) {
   if (!panel_) return;
   if (shadow_.isNull()) render_shadow();
-  // Only the part asked for: a repaint inside the panel (a blinking cursor) copies a few pixels.
-  const QRect target = event->rect();
-  const qreal ratio = shadow_.devicePixelRatio();
+  // Clipped to the part asked for: a repaint inside the panel (a blinking cursor) copies a few
+  // pixels of the cached shadow and computes nothing.
   QPainter painter(this);
-  painter.drawPixmap(target, shadow_,
-                     QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
+  painter.setClipRegion(event->region());
+  qDrawBorderPixmap(&painter, rect(), pieces_, shadow_, QRect(QPoint(0, 0), shadow_.size()), pieces_);
 }
 
 }  // namespace kiosk

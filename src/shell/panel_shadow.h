@@ -1,10 +1,12 @@
 #pragma once
 // PanelShadow: the soft shadow around a fixed-size panel, drawn by a sibling widget that sits
-// just beneath the panel. The blur is computed once, into a cached pixmap, and every later paint
-// only copies that pixmap; it is computed again only when the panel's size or style changes.
+// just beneath the panel. The blur is computed once, for the panel's four corners, into a small
+// cached pixmap; every later paint only copies its pieces (the edges stretched between the
+// corners). It is computed again only when the panel's size or style changes.
 // The panel and the shadow share a parent, which owns both; the shadow follows the panel.
 
 #include <QColor>
+#include <QMargins>
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
@@ -22,8 +24,8 @@ class PanelShadow final : public QWidget {
   PanelShadow(QWidget* panel, qreal blur_radius, const QColor& color, const QPointF& offset);
   Q_DISABLE_COPY_MOVE(PanelShadow)
 
-  // The shadow as last rendered, this widget's size, transparent where the panel covers it.
-  // Null before the first paint.
+  // The shadow as last rendered: its four corners and a slice of each edge between them,
+  // transparent where the panel covers it. Null before the first paint.
   const QPixmap& shadow_pixmap() const { return shadow_; }
   // How many times the blur has been computed since construction.
   int renders() const { return renders_; }
@@ -43,6 +45,7 @@ class PanelShadow final : public QWidget {
   QColor color_;
   QPointF offset_;
   QPixmap shadow_;
+  QMargins pieces_;  // the corner pieces of shadow_, in this widget's pixels
   int renders_ = 0;
 };
 
