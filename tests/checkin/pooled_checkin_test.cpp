@@ -41,7 +41,8 @@ class PooledCheckin : public ::testing::Test {
     processor_ = std::make_unique<CheckInProcessor>(
         config_, [](const QString& key) { return key; },
         [this](const QString& message) { shown_ << QStringLiteral("error: ") + message; },
-        [this](const QString& message) { shown_ << QStringLiteral("success: ") + message; },
+        // The first line: the check-in number below it is checked through the counter.
+        [this](const QString& message) { shown_ << QStringLiteral("success: ") + message.section('\n', 0, 0); },
         [this](const QString& content, const std::optional<QImage>&) { receipts_ << content; }, kStore,
         testing::receipt_font_path());
     std::optional<Patient> found = processor_->verify_patient_by_number(kStore, QStringLiteral("12345"));
@@ -64,8 +65,11 @@ class PooledCheckin : public ::testing::Test {
     return 3 * count("connect") + count("execute") + count("commit") + count("rollback");
   }
   int records() const { return server_.query_value(checkin_, "SELECT COUNT(*) FROM patient_checkins").toInt(); }
+  // The claims summary line of the last on-screen receipt, or empty without one.
   QString last_receipt_counts() const {
-    return receipts_.isEmpty() ? QString() : receipts_.last().section(QLatin1Char('\n'), 4, 4);
+    if (receipts_.isEmpty()) return QString();
+    const QStringList lines = receipts_.last().split(QLatin1Char('\n')).filter(QStringLiteral("{'Ready for Pickup'"));
+    return lines.value(0);
   }
 
   StandinServer server_{StandinServer::Pooling::on};
