@@ -9,6 +9,7 @@
 #include "support/printed_receipt.h"
 #include "support/receipt_font.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -133,6 +134,16 @@ TEST_F(ReceiptTextRaster, ChineseAndAccentedLettersHaveTheirOwnGlyphs) {
   const Ink chinese = ink_of(line(QStringLiteral("明 李 (1004)")));
   EXPECT_GT(latin.dots, 0);
   EXPECT_GT(chinese.dots, latin.dots / 4);
+}
+
+// A CJK font file that is given (the resources' own) is the one the Chinese lines are drawn in;
+// one that cannot be loaded is an error, not a silent fallback.
+TEST_F(ReceiptTextRaster, AGivenCjkFontFileIsUsed) {
+  const QString file = QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+  if (!QFile::exists(file)) GTEST_SKIP() << "fonts-wqy-microhei not installed";
+  const ReceiptFonts given(testing::receipt_font_path(), file);
+  EXPECT_TRUE(given.cjk_family().startsWith(QStringLiteral("WenQuanYi Micro Hei"))) << given.cjk_family().toStdString();
+  EXPECT_THROW(ReceiptFonts(testing::receipt_font_path(), QStringLiteral("/nonexistent/cjk.ttf")), FontLoadError);
 }
 
 // The number comes first, in larger type than the text, as "Check-in Number: 42"; without a
