@@ -305,6 +305,61 @@ TEST_F(StandinOdbc, DisconnectWithoutCommitRollsBack) {
   EXPECT_EQ(server_.open_connections(), 0);
 }
 
+// What a pooling driver manager needs: a dead link is seen without a round trip, and a reset
+// leaves nothing of the last user behind.
+TEST_F(StandinOdbc, ALostLinkIsDeadAndAResetEndsTheLastUsersWork) {
+  const auto dead = [](const Client& client) {
+    SQLUINTEGER value = 99;
+    EXPECT_EQ(SQLGetConnectAttrW(client.dbc(), SQL_ATTR_CONNECTION_DEAD, &value, 0, nullptr), SQL_SUCCESS);
+    return value == SQL_CD_TRUE;
+  };
+  const auto write_counter = [](Client& client) {
+    std::u16string store = wide("101");
+    SQLBIGINT next = 2;
+    SQLLEN nts = SQL_NTS, fixed = 0;
+    SQLBindParameter(client.stmt(), 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, store.data(), 0, &nts);
+    SQLBindParameter(client.stmt(), 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &next, 0, &fixed);
+    return client.execute("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)");
+  };
+  const auto counters = [&] { return server_.query_value(checkin_, "SELECT COUNT(*) FROM pt_checkin_meta").toInt(); };
+
+  {  // The server restarts under an open transaction: rolled back, dead, every round trip 08S01.
+    Client client;
+    ASSERT_EQ(client.connect(StandinServer::connection_string(checkin_)).sqlstate, "");
+    EXPECT_FALSE(dead(client));
+    ASSERT_EQ(write_counter(client).sqlstate, "");
+    server_.restart_server(checkin_.host);
+    EXPECT_TRUE(dead(client));
+    EXPECT_EQ(counters(), 0);
+    EXPECT_EQ(write_counter(client).sqlstate, "08S01");
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, client.dbc(), SQL_COMMIT), SQL_ERROR);
+    EXPECT_EQ(server_.events("connection_lost").size(), 1u);
+  }
+  {  // A communication failure under a statement takes the link with it.
+    Client client;
+    ASSERT_EQ(client.connect(StandinServer::connection_string(checkin_)).sqlstate, "");
+    server_.add_fault(checkin_, "INSERT INTO pt_checkin_meta", "08S01", "Communication link failure", 1);
+    EXPECT_EQ(write_counter(client).sqlstate, "08S01");
+    EXPECT_TRUE(dead(client));
+    EXPECT_EQ(write_counter(client).sqlstate, "08S01");  // the fault is used up; the link stays lost
+  }
+  {  // A reset rolls back the open transaction and switches autocommit back on.
+    Client client;
+    ASSERT_EQ(client.connect(StandinServer::connection_string(checkin_)).sqlstate, "");
+    ASSERT_EQ(write_counter(client).sqlstate, "");
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttrW(client.dbc(), SQL_ATTR_RESET_CONNECTION,
+                                                  reinterpret_cast<SQLPOINTER>(SQL_RESET_CONNECTION_YES), 0)));
+    EXPECT_EQ(counters(), 0);
+    SQLUINTEGER autocommit = 0;
+    SQLGetConnectAttrW(client.dbc(), SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr);
+    EXPECT_EQ(autocommit, static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
+    EXPECT_FALSE(dead(client));
+    const auto rollbacks = server_.events("rollback");
+    ASSERT_FALSE(rollbacks.empty());
+    EXPECT_EQ(rollbacks.back().value("reason").toString(), "reset");
+  }
+}
+
 TEST_F(StandinOdbc, FixtureGivesConfigurationFaultsDelaysAndEvents) {
   EXPECT_EQ(server_.config_section(store_),
             (nlohmann::ordered_json{
