@@ -5,6 +5,7 @@
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
 #include "screen/readable_text.h"
+#include "screen/scaled_design_view.h"
 #include "screen/staff_exit.h"
 #include "screen/virtual_printer_window.h"
 #include "screen/walk_away_guard.h"
@@ -128,7 +129,7 @@ QString CheckInKiosk::translate(const QString& key) const {
 }
 
 void CheckInKiosk::show_custom_message_box(const QString& title, const QString& message, QMessageBox::Icon icon) {
-  QMessageBox box(this);
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, this, kBoxWindowFlags);
   box.setWindowTitle(title);
   box.setText(message);
   box.setIcon(icon);
@@ -156,7 +157,7 @@ void CheckInKiosk::show_virtual_receipt(const QString& content, const std::optio
 int CheckInKiosk::run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) {
   // While the walk-away reset unwinds an action, nothing more is shown, not even the backdrop.
   if (modal_windows->unwinding()) return QDialog::Rejected;
-  const ModalBackdrop backdrop(window());
+  const ModalBackdrop backdrop(shown_window(this));
   // Once it is shown its frame and final size are known: a window manager's frame, or a box
   // that sized itself on showing, must not push its buttons off the screen.
   QTimer::singleShot(0, &dialog, [&dialog] { keep_on_screen(dialog); });
@@ -170,7 +171,7 @@ int CheckInKiosk::run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) {
 void CheckInKiosk::return_focus_to_main_input() {
   if (!main_input) return;
   // The page's window takes input again at once, so that a scan right after a box lands here.
-  if (QWidget* page = main_input->window(); page != nullptr && !page->isActiveWindow()) page->activateWindow();
+  if (QWidget* page = shown_window(main_input); page != nullptr && !page->isActiveWindow()) page->activateWindow();
   main_input->setFocus(Qt::OtherFocusReason);
   if (!main_input->text().isEmpty()) main_input->selectAll();
 }
@@ -190,7 +191,7 @@ void CheckInKiosk::place_below_input_group(QWidget* window) const {
     // Before it is first shown, a window's size is what its layout asks for, unless it was sized.
     QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     size = size.expandedTo(window->minimumSize());
-    const QWidget* kiosk_window = this->window();
+    const QWidget* kiosk_window = shown_window(const_cast<CheckInKiosk*>(this));
     size += kiosk_window->frameGeometry().size() - kiosk_window->size();  // the window frame
     if (position.y() + size.height() > available.bottom() + 1) {
       position.setY(std::max(available.top(), available.bottom() + 1 - size.height()));

@@ -11,12 +11,17 @@ namespace {
 
 constexpr const char* kDigitsOnlyProperty = "kiosk_counts_digits";
 
-int digit_count(const QString& text) {
-  int digits = 0;
+QString digits_of(const QString& text) {
+  QString digits;
   for (QChar c : text) {
-    if (is_ascii_digit(c)) ++digits;
+    if (is_ascii_digit(c)) digits += c;
   }
   return digits;
+}
+
+// Ten digits, or eleven when the first is the country code 1.
+int phone_digit_limit(const QString& digits) {
+  return digits.startsWith(u'1') ? kPhoneDigitLimit + 1 : kPhoneDigitLimit;
 }
 
 class PhoneTextValidator : public QValidator {
@@ -25,16 +30,11 @@ class PhoneTextValidator : public QValidator {
 
   State validate(QString& input, int& /*position*/) const override {
     if (input.size() > kPhoneTextLimit) return Invalid;
-    QString digits;
     for (QChar c : input) {
-      if (is_ascii_digit(c)) {
-        digits += c;
-      } else if (!QStringView(u" ()-.+").contains(c)) {
-        return Invalid;
-      }
+      if (!is_ascii_digit(c) && !QStringView(u" ()-.+").contains(c)) return Invalid;
     }
-    const qsizetype limit = digits.startsWith(u'1') ? kPhoneDigitLimit + 1 : kPhoneDigitLimit;
-    if (digits.size() > limit) return Invalid;
+    const QString digits = digits_of(input);
+    if (digits.size() > phone_digit_limit(digits)) return Invalid;
     // Whether the number is complete is the OK check's to say; here anything within the limits
     // may still be typed on.
     return Acceptable;
@@ -77,8 +77,9 @@ FieldLimitCounter::~FieldLimitCounter() = default;
 void FieldLimitCounter::update_count() {
   if (!field_) return;
   const bool digits = field_->property(kDigitsOnlyProperty).toBool();
-  const int used = digits ? digit_count(field_->text()) : static_cast<int>(field_->text().size());
-  const int limit = digits ? kPhoneDigitLimit : field_->maxLength();
+  const QString typed_digits = digits_of(field_->text());
+  const int used = static_cast<int>(digits ? typed_digits.size() : field_->text().size());
+  const int limit = digits ? phone_digit_limit(typed_digits) : field_->maxLength();
   setText(QStringLiteral("%1 / %2").arg(used).arg(limit));
   setProperty("full", used >= limit);
   // A dynamic property only restyles after a re-polish.

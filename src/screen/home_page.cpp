@@ -3,6 +3,7 @@
 #include "screen/checkin_kiosk.h"
 
 #include "screen/entry_text.h"
+#include "screen/readable_text.h"
 #include "shell/log.h"
 
 #include <QGridLayout>
@@ -129,6 +130,7 @@ void CheckInKiosk::create_home_page() {
   main_input->setFixedHeight(60);
   main_input->setFixedWidth(600);
   main_input->setFont(get_font(16));
+  give_placeholder_full_contrast(main_input);
   input_layout->addWidget(main_input, 0, Qt::AlignHCenter);
   auto* button_layout = new QHBoxLayout();
   submit_button = new QPushButton(translate(QStringLiteral("Submit")), input_group);

@@ -11,6 +11,7 @@
 #include "screen/readable_text.h"
 #include "screen/modal_windows.h"
 #include "shell/json_excerpt.h"
+#include "screen/scaled_design_view.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -51,7 +52,7 @@ struct NumberDialog {
 // Runs one of the one-field number dialogs below the input group. Gives the field's text,
 // trimmed, on OK, and nothing on Cancel, Escape or closing.
 std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& form) {
-  QDialog dialog(&kiosk);
+  QDialog dialog(&kiosk, kDialogWindowFlags);
   dialog.setWindowTitle(kiosk.translate(QString::fromUtf8(form.title_key)));
   auto* layout = new QVBoxLayout(&dialog);
   add_heading(&dialog, layout, dialog.windowTitle());
@@ -59,6 +60,7 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
   add_instruction(&dialog, layout, instruction);
   auto* field = new QLineEdit(&dialog);
   field->setPlaceholderText(instruction);
+  give_placeholder_full_contrast(field);
   // Four digits, or an address number: nothing longer is ever looked up.
   field->setMaxLength(kNumberFieldLimit);
   layout->addWidget(field);
@@ -95,7 +97,7 @@ void CheckInKiosk::process_scanned_barcode(const QString& store_id, const QStrin
                                    "(ID: {3}). Are you sure you want to proceed with check-in at this location?")),
           {scanned_name, store_id, own_name, this->store_id});
       QMessageBox box(QMessageBox::Question, translate(QStringLiteral("Store Mismatch")), question,
-                      QMessageBox::Yes | QMessageBox::No, this);
+                      QMessageBox::Yes | QMessageBox::No, this, kBoxWindowFlags);
       box.setDefaultButton(QMessageBox::No);
       box.setEscapeButton(QMessageBox::No);
       make_box_readable(box);
@@ -171,7 +173,7 @@ void CheckInKiosk::get_phone_number(const QString& dob) {
 }
 
 void CheckInKiosk::ask_if_new_patient(const QString& dob) {
-  QMessageBox box(this);
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, this, kBoxWindowFlags);
   box.setWindowTitle(translate(QStringLiteral("New Customer?")));
   box.setText(translate(QStringLiteral("Are you new to this pharmacy?")));
   QPushButton* yes = box.addButton(translate(QStringLiteral("Yes")), QMessageBox::YesRole);
@@ -223,7 +225,7 @@ void CheckInKiosk::get_address_number(const QString& code_or_dob, const std::opt
 }
 
 void CheckInKiosk::confirm_patient_info(const Patient& patient) {
-  QDialog dialog(this);
+  QDialog dialog(this, kDialogWindowFlags);
   dialog.setWindowTitle(translate(QStringLiteral("Confirm Customer Information")));
   // At least the designed 400 x 300; a long name makes it grow rather than be cut.
   dialog.setMinimumSize(400, 300);

@@ -8,6 +8,8 @@
 #include "screen/dialog_controls.h"
 #include "screen/field_limits.h"
 #include "screen/modal_windows.h"
+#include "screen/readable_text.h"
+#include "screen/scaled_design_view.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -46,7 +48,7 @@ class FocusInWatcher : public QObject {
 }  // namespace
 
 void CheckInKiosk::get_new_patient_info(const QString& dob) {
-  QDialog dialog(this);
+  QDialog dialog(this, kDialogWindowFlags);
   dialog.setWindowTitle(translate(QStringLiteral("New Customer Information")));
   auto* layout = new QVBoxLayout(&dialog);
   add_heading(&dialog, layout, dialog.windowTitle());
@@ -57,6 +59,7 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
     auto* field = new QLineEdit(&dialog);
     field->setPlaceholderText(translate(QString::fromUtf8(placeholder)));
     field->setStyleSheet(default_input_style);
+    give_placeholder_full_contrast(field);
     if (input_fields.size() < 2) {
       limit_name_field(field);
     } else {

@@ -1,7 +1,12 @@
 #include "screen/readable_text.h"
 
 #include <QFontMetrics>
+#include <QColor>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -20,6 +25,35 @@ bool is_break_opportunity(QChar c) {
   return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana ||
          script == QChar::Script_Hangul;
 }
+
+const QColor kPlaceholderInk(0x4A, 0x64, 0x6B);
+
+// Style sheets (which cannot name the placeholder's colour in this Qt) set the field's palette
+// again whenever they polish it; this child of the field puts the placeholder's ink back each
+// time. Goes with the field.
+class PlaceholderInk : public QObject {
+ public:
+  explicit PlaceholderInk(QLineEdit* field) : QObject(field) {
+    field->installEventFilter(this);
+    apply(field);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) {
+      if (auto* field = qobject_cast<QLineEdit*>(watched)) apply(field);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void apply(QLineEdit* field) {
+    if (field->palette().color(QPalette::PlaceholderText) == kPlaceholderInk) return;
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, kPlaceholderInk);
+    field->setPalette(palette);
+  }
+};
 
 }  // namespace
 
@@ -64,6 +98,10 @@ void fit_wrapped_text(QLabel* label, int max_width) {
   label->setFixedSize(width, label->heightForWidth(width));
 }
 
+void give_placeholder_full_contrast(QLineEdit* field) {
+  if (field != nullptr) new PlaceholderInk(field);
+}
+
 void make_box_readable(QMessageBox& box) {
   // A box without buttons gets its standard OK only when it is shown; added now, it counts in the
   // size by which the box is placed on the screen.
@@ -75,7 +113,11 @@ void make_box_readable(QMessageBox& box) {
   // choosing; a label of fixed, fitting size leaves it nothing to cut.
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   label->setMinimumWidth(0);
-  fit_wrapped_text(label);
+  // The box itself never grows wider than its screen less 480 px; beyond that it would break the
+  // text anywhere and cut it. The icon and the margins need about 120 px of that.
+  int width = kReadableTextWidth;
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() - 600);
+  fit_wrapped_text(label, std::max(width, 200));
 }
 
 }  // namespace kiosk

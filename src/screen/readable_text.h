@@ -7,6 +7,7 @@
 
 class QFontMetrics;
 class QLabel;
+class QLineEdit;
 class QMessageBox;
 
 namespace kiosk {
@@ -26,5 +27,10 @@ void fit_wrapped_text(QLabel* label, int max_width = kReadableTextWidth);
 // Makes a message box show its whole text, wrapped at kReadableTextWidth, whatever its length
 // and script. Call after its text, icon and buttons are set, before it is shown.
 void make_box_readable(QMessageBox& box);
+
+// Draws `field`'s placeholder in the ink of the page's small print (#4A646B, 6.3:1 on white)
+// instead of the toolkit's half-transparent text colour (3.1:1). Call after the field's style is
+// set.
+void give_placeholder_full_contrast(QLineEdit* field);
 
 }  // namespace kiosk

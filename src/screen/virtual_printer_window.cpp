@@ -1,5 +1,7 @@
 #include "screen/virtual_printer_window.h"
 
+#include "screen/scaled_design_view.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -14,15 +16,16 @@ namespace {
 // The line the receipt's composition puts where the printer would print the barcode.
 const QString kBarcodePlaceholder = QStringLiteral("\n[Barcode Image would be printed here]");
 
-// Scanners at the counter read a screen best when each bar is at least two pixels wide and the
-// symbol fills a good part of the window.
-constexpr int kMinimumScale = 2;
-constexpr int kBarcodeWidth = 560;
+// The printer's image has two dots to a module, which a counter scanner reads from a screen; only
+// a small symbol is enlarged, by whole multiples, so the receipt's text keeps its room.
+constexpr int kBarcodeWidth = 300;
+// About a dozen lines of the receipt in view without scrolling.
+constexpr int kTextAreaMinimumHeight = 220;
 
 QPixmap screen_barcode(const QImage& printed) {
   QImage image = printed.convertToFormat(QImage::Format_RGB32);
   image.invertPixels();  // back to dark bars on a light ground
-  const int scale = std::max(kMinimumScale, kBarcodeWidth / std::max(1, image.width()));
+  const int scale = std::max(1, kBarcodeWidth / std::max(1, image.width()));
   // Whole multiples and no smoothing: every bar keeps sharp edges and its width ratio.
   return QPixmap::fromImage(image.scaled(image.width() * scale, image.height() * scale, Qt::IgnoreAspectRatio,
                                          Qt::FastTransformation));
@@ -35,7 +38,7 @@ VirtualPrinterWindow::VirtualPrinterWindow(const QString& content, QWidget* pare
 
 VirtualPrinterWindow::VirtualPrinterWindow(const QString& content, const std::optional<QImage>& barcode_image,
                                            const QString& close_text, QWidget* parent)
-    : QDialog(parent), text_area(new QTextEdit(this)) {
+    : QDialog(parent, kDialogWindowFlags), text_area(new QTextEdit(this)) {
   setWindowTitle(QStringLiteral("Virtual Printer Output"));
   setMinimumSize(400, 600);
 
@@ -43,6 +46,7 @@ VirtualPrinterWindow::VirtualPrinterWindow(const QString& content, const std::op
   QString text = content;
   if (show_barcode && text.endsWith(kBarcodePlaceholder)) text.chop(kBarcodePlaceholder.size());
   text_area->setReadOnly(true);
+  text_area->setMinimumHeight(kTextAreaMinimumHeight);
   text_area->setPlainText(text);
   close_button = new QPushButton(close_text, this);
   close_button->setObjectName(QStringLiteral("ReceiptCloseButton"));

@@ -23,7 +23,7 @@ class VirtualPrinterWindow : public QDialog {
   explicit VirtualPrinterWindow(const QString& content, QWidget* parent = nullptr);
   // The same with the receipt's barcode: `barcode_image` is the image made for the printer
   // (light bars on a dark ground); it is shown as dark bars on white, each printer dot as at
-  // least two screen pixels, in place of the content's placeholder line for it. `close_text`
+  // least one screen pixel, in place of the content's placeholder line for it. `close_text`
   // labels the button (the kiosk passes it translated).
   VirtualPrinterWindow(const QString& content, const std::optional<QImage>& barcode_image, const QString& close_text,
                        QWidget* parent = nullptr);

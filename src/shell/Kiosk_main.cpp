@@ -6,6 +6,7 @@
 #include "checkin/startup_connections.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/staff_exit.h"
+#include "screen/scaled_design_view.h"
 #include "shell/deployment_settings.h"
 #include "shell/display_scale.h"
 #include "shell/json_excerpt.h"
@@ -266,12 +267,16 @@ bool BackgroundWindow::build_window() {
   enclosure_layout->addWidget(screen.get());  // reparents the screen to the enclosure
   main_content = screen.release();
 
-  central_layout->addWidget(enclosure_widget, 0, Qt::AlignCenter);
-
   // Drawn once and cached beside the screen rather than as a graphics effect on it: an effect
   // renders and blurs the whole screen again on every repaint inside it, twice a second for the
   // blinking text cursor alone.
   new PanelShadow(main_content, 20, QColor(0, 0, 0, 60), QPointF(0, 0));  // a child of the enclosure
+
+  // On a display smaller than the design the enclosure is drawn scaled down (display_scale.h).
+  const QScreen* display = QWidget::screen();
+  const double scale = display != nullptr ? design_scale_factor(display->availableGeometry().size()) : 1.0;
+  if (scale < 1.0) design_view = new ScaledDesignView(enclosure_widget, scale, central);
+  central_layout->addWidget(design_view ? design_view.data() : enclosure_widget.data(), 0, Qt::AlignCenter);
 
   QTimer::singleShot(0, main_content.data(), &CheckInKiosk::focus_input);
 
@@ -303,9 +308,11 @@ void BackgroundWindow::place_background_and_enclosure() {
   QWidget* central = centralWidget();
   if (central == nullptr) return;
   if (background_label) background_label->setGeometry(central->rect());
-  if (enclosure_widget) {
+  // The enclosure itself, or the view that shows it scaled on a small display.
+  QWidget* shown = design_view ? design_view.data() : enclosure_widget.data();
+  if (shown != nullptr) {
     const QPoint centre = central->rect().center();
-    enclosure_widget->move(centre.x() - enclosure_widget->width() / 2, centre.y() - enclosure_widget->height() / 2);
+    shown->move(centre.x() - shown->width() / 2, centre.y() - shown->height() / 2);
   }
 }
 

@@ -73,6 +73,9 @@ class BackgroundWindow : public QMainWindow {
   std::unique_ptr<OdbcConnection> store_db_conn;
   QPointer<QLabel> background_label;
   QPointer<QWidget> enclosure_widget;
+  // On a display smaller than the design, the view that draws the enclosure scaled down (it then
+  // holds the enclosure); null otherwise.
+  QPointer<QWidget> design_view;
   QPointer<CheckInKiosk> main_content;
   nlohmann::ordered_json printer_ip;    // null when the `printer` section has no `ip`
   nlohmann::ordered_json printer_port;  // 9100 when it has no `port`

@@ -43,8 +43,9 @@ double choose_display_scale(int argc, char** argv) {
     QGuiApplication probe(count, arguments.data());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
   }
-  const double factor = design_scale_factor(available);
-  qputenv("QT_SCALE_FACTOR", QByteArray::number(factor, 'g', 6));
+  // Below 1 the painter would ignore the ratio while the layout used it: the page would be cut.
+  const double factor = std::max(1.0, design_scale_factor(available));
+  if (factor > 1.0) qputenv("QT_SCALE_FACTOR", QByteArray::number(factor, 'g', 6));
   return factor;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The kiosk's one scaling mechanism. The screen is designed as a 1350 x 900 enclosure on a
-// 1920 x 1080 display; on every other display the whole program is drawn at a device pixel ratio
-// chosen from the screen before the application object exists, so every window, box, dialog,
-// font and style-sheet length scales together and the code keeps its design pixels.
+// How the kiosk's design fits a display. The screen is designed as a 1350 x 900 enclosure on a
+// 1920 x 1080 display. On a larger display the whole program is drawn at a device pixel ratio
+// chosen from the screen before the application object exists, so every window, box, dialog, font
+// and style-sheet length grows together and the code keeps its design pixels. Qt paints no device
+// pixel ratio below 1, so on a smaller display the main window draws the enclosure through one
+// scaling transform instead (screen/scaled_design_view.h), by the same factor.
 
 #include <QSizeF>
 
@@ -19,7 +21,10 @@ double design_scale_factor(QSizeF available);
 // For main and the test main, before the QApplication is created: unless QT_SCALE_FACTOR is
 // already set (a deployment's own choice wins), reads the primary screen's available area through
 // a short-lived QGuiApplication built from a copy of the command line, and sets QT_SCALE_FACTOR to
-// design_scale_factor of it. Returns the factor now in force (1 when no screen could be read).
+// design_scale_factor of it when that is above 1. Returns the device factor now in force (1 when
+// no screen could be read or the display is not larger than the design). Once the application
+// exists, design_scale_factor of the screen's available area (in its device-independent pixels)
+// is what remains to be done by a transform: 1, or less on a small display.
 double choose_display_scale(int argc, char** argv);
 
 }  // namespace kiosk

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -115,6 +116,64 @@ TEST_F(NewCustomerDialog, KeyboardTypesAtTheCursor) {
 }
 
 // The keyboard types into whichever field last gained the focus.
+// Names as customers write them, on the on-screen keyboard.
+TEST_F(NewCustomerDialog, KeyboardTypesSpanishAndHyphenatedNames) {
+  for (const char* name : {"NUÑEZ", "O'BRIEN", "GARCÍA-LÓPEZ", "MÜLLER", "ÁÉÍÓÚ"}) {
+    SCOPED_TRACE(name);
+    with_open_dialog([&](QWidget* window) {
+      QStringList keys;
+      for (QChar c : QString::fromUtf8(name)) keys << QString(c);
+      click_keys(window, keys);
+      EXPECT_EQ(find_field(window)->text(), QString::fromUtf8(name));
+    });
+  }
+}
+
+// No field takes more than its column holds, from either keyboard, and the counter beside it
+// shows how much is left; a name at the limit is still accepted whole.
+TEST_F(NewCustomerDialog, FieldsStopAtWhatTheRecordHolds) {
+  struct Case {
+    const char* placeholder;
+    QString typed;
+    QString want;
+    const char* counter;
+  };
+  const QString fifty_two(52, u'A');
+  const Case cases[] = {
+      {"First Name", fifty_two, fifty_two.left(50), "50 / 50"},
+      {"Last Name", fifty_two, fifty_two.left(50), "50 / 50"},
+      {"Phone Number", "(555) 010-12345", "(555) 010-1234", "10 / 10"},  // an eleventh digit is refused
+      {"Phone Number", "1 555 010 12345", "1 555 010 1234", "11 / 11"},  // unless the first is the 1
+      {"Phone Number", "555-ABC", "555-", "3 / 10"},                    // letters are no phone number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.placeholder) + " " + c.typed.toStdString());
+    with_open_dialog([&](QWidget* window) {
+      QLineEdit* field = find_field(window, c.placeholder);
+      ASSERT_NE(field, nullptr);
+      field->setFocus();
+      QTest::keyClicks(field, c.typed);  // the real keyboard
+      EXPECT_EQ(field->text(), c.want);
+      field->clear();
+      QStringList keys;
+      for (QChar ch : c.typed) keys << (ch == u' ' ? screen->translate("Space") : QString(ch));
+      keys.removeAll(QStringLiteral("("));
+      keys.removeAll(QStringLiteral(")"));
+      if (keys.size() == c.typed.size()) {  // only what the on-screen keyboard has keys for
+        click_keys(window, keys);
+        EXPECT_EQ(field->text(), c.want);
+      } else {
+        field->setText(c.want);
+      }
+      bool shown = false;
+      for (QLabel* label : window->findChildren<QLabel*>(QStringLiteral("FieldLimitCounter"))) {
+        shown = shown || label->text() == QString::fromLatin1(c.counter);
+      }
+      EXPECT_TRUE(shown) << c.counter;
+    });
+  }
+}
+
 TEST_F(NewCustomerDialog, TargetFollowsTheFocus) {
   with_open_dialog([&](QWidget* window) {
     QLineEdit* first = find_field(window, "First Name");

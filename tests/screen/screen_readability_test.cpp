@@ -1,9 +1,12 @@
 // What a customer sees on the displays kiosks come with: the page and every box and dialog inside
 // the screen, every text whole, every button and key large enough for a fingertip, and a scan that
 // reaches the kiosk after every tap and every dialog. ctest runs this file once per display
-// (KIOSK_TEST_SCREEN), and the test main picks the program's own display scale for it.
+// (KIOSK_TEST_SCREEN); the test main picks the program's own display scale for it, and the page
+// is drawn as the main window draws it there.
 #include "checkin/patient.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/scaled_design_view.h"
+#include "shell/display_scale.h"
 #include "support/kiosk_under_test.h"
 #include "support/modal_answerer.h"
 #include "support/receipt_font.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -26,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -66,7 +72,9 @@ void expect_inside_screen(QWidget* window) {
       << window->height() << " in " << screen.x() << "," << screen.y() << " " << screen.width() << "x" << screen.height();
   for (QWidget* widget : window->findChildren<QWidget*>()) {
     if (!widget->isVisible()) continue;
-    const QRect placed(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    // Both corners as the screen shows them: a scaled design draws its widgets smaller.
+    const QRect placed(widget->mapToGlobal(QPoint(0, 0)),
+                       widget->mapToGlobal(QPoint(widget->width() - 1, widget->height() - 1)));
     EXPECT_TRUE(screen.contains(placed)) << describe(widget) << " at " << placed.x() << "," << placed.y() << " "
                                           << placed.width() << "x" << placed.height();
   }
@@ -129,13 +137,17 @@ class KioskDisplay : public ::testing::Test {
     screen->setFixedSize(1300, 800);
     (new QVBoxLayout(enclosure))->addWidget(screen);
     kiosk = screen;
-    // Frameless, as a kiosk's main window is shown.
+    // Frameless, as a kiosk's main window is shown; on a small display the enclosure is drawn
+    // scaled, as the main window draws it.
     window_.setWindowFlag(Qt::FramelessWindowHint);
-    window_.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window_.setGeometry(available);
+    const double scale = design_scale_factor(available.size());
+    QWidget* shown = scale < 1.0 ? new ScaledDesignView(enclosure, scale, &window_) : enclosure;
     window_.show();
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-    enclosure->move((window_.width() - enclosure->width()) / 2, (window_.height() - enclosure->height()) / 2);
+    shown->move((window_.width() - shown->width()) / 2, (window_.height() - shown->height()) / 2);
     settle();
   }
 
@@ -280,12 +292,61 @@ TEST_F(KioskDisplay, ScansReachTheKioskAfterEveryTapAndDialog) {
     kiosk->main_input->clear();
     c.before();
     settle();
-    EXPECT_EQ(QApplication::focusWidget(), kiosk->main_input.data());
+    // The main input holds the focus of its window (on a small display that window is drawn in
+    // the main window's view, which holds the application's focus and hands keys on).
+    EXPECT_EQ(kiosk->main_input->window()->focusWidget(), kiosk->main_input.data());
     routed.clear();
     scanner_types(QStringLiteral("102-1001"));
     EXPECT_EQ(routed, QStringList{QStringLiteral("102-1001")});
   }
   EXPECT_TRUE(answerer.all_used());
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The darkest colour drawn inside `rect` of `image`.
+QColor darkest(const QImage& image, const QRect& rect) {
+  QColor found = Qt::white;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < qGray(found.rgb())) found = QColor(image.pixel(x, y));
+    }
+  }
+  return found;
+}
+
+// Read from the pixels drawn: the main input's instruction (its placeholder) against the field,
+// and the edge of a key against the panel around it. At 1920 x 1080 a design pixel is a pixel.
+TEST_F(KioskDisplay, InstructionsAndKeyEdgesStandOut) {
+  if (window_.devicePixelRatio() != 1.0) GTEST_SKIP() << "measured where a design pixel is a screen pixel";
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    kiosk->main_input->clear();
+    kiosk->numpad_buttons.value(QStringLiteral("5"))->setFocus();  // the focused field shows no placeholder
+    settle();
+    const QImage field = kiosk->main_input->grab().toImage();
+    const QColor field_ground(field.pixel(field.width() / 2, 6));
+    const QColor instruction = darkest(field, field.rect().adjusted(16, 8, -16, -8));
+    EXPECT_GE(contrast(instruction, field_ground), 4.5) << instruction.name().toStdString();
+
+    QPushButton* key = kiosk->numpad_buttons.value(QStringLiteral("5"));
+    const QImage panel = kiosk->numpad_group->grab().toImage();
+    const QPoint key_at = key->mapTo(kiosk->numpad_group.data(), QPoint(0, 0));
+    const QColor panel_ground(panel.pixel(key_at.x() - 6, key_at.y() + key->height() / 2));
+    const QColor edge(panel.pixel(key_at.x(), key_at.y() + key->height() / 2));
+    EXPECT_GE(contrast(edge, panel_ground), 3.0) << edge.name().toStdString() << " on "
+                                                 << panel_ground.name().toStdString();
+  }
 }
 
 }  // namespace

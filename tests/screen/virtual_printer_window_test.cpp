@@ -1,7 +1,16 @@
 #include "screen/virtual_printer_window.h"
 
+#include "receipt/application_font.h"
+#include "receipt/code128_barcode.h"
 #include "support/modal_answerer.h"
+#include "support/receipt_font.h"
 
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -24,6 +33,38 @@ TEST(VirtualPrinterWindow, IsAParentlessReadOnlyTextWindowClosedByItsButton) {
   answerer.expect(QStringLiteral("Virtual Printer Output"), ModalAnswerer::click_button(QStringLiteral("Close")));
   EXPECT_EQ(window.exec(), QDialog::Accepted);
   EXPECT_TRUE(answerer.all_used());
+}
+
+// Without a printer staff scan the receipt's barcode from the screen: a screenshot of the window
+// decodes to the receipt's data, the placeholder line is gone, and Close is a large, translated key.
+TEST(VirtualPrinterWindow, ShowsTheBarcodeThatStaffScanFromTheScreen) {
+  if (!QFile::exists(QStringLiteral("/usr/bin/zbarimg"))) GTEST_SKIP() << "zbar-tools not installed";
+  const ApplicationFont font(testing::receipt_font_path());
+  const QString data = receipt_barcode_data(QStringLiteral("1001"));
+  VirtualPrinterWindow window(QStringLiteral("Brindlow Drugs\n\nCheck-in Number: 7\n[Barcode Image would be printed here]"),
+                              receipt_barcode_image(data, font.family()), QStringLiteral("Cerrar"));
+  EXPECT_EQ(window.text_area->toPlainText(), QStringLiteral("Brindlow Drugs\n\nCheck-in Number: 7"));
+  ASSERT_NE(window.barcode_label, nullptr);
+  ASSERT_NE(window.close_button, nullptr);
+  EXPECT_EQ(window.close_button->text(), QStringLiteral("Cerrar"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_GE(window.close_button->height(), 44);
+
+  QTemporaryDir dir;
+  const QString screenshot = dir.filePath(QStringLiteral("receipt.png"));
+  ASSERT_TRUE(window.grab().save(screenshot));
+  QProcess zbarimg;
+  zbarimg.start(QStringLiteral("/usr/bin/zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), screenshot});
+  ASSERT_TRUE(zbarimg.waitForFinished(30000));
+  EXPECT_EQ(QString::fromUtf8(zbarimg.readAllStandardOutput()).trimmed(), data);
+}
+
+// A receipt for a new customer has no barcode, and its text stays as it was composed.
+TEST(VirtualPrinterWindow, WithoutABarcodeShowsTheWholeText) {
+  VirtualPrinterWindow window(QStringLiteral("a\n\nCheck-in Number: None"), std::nullopt, QStringLiteral("Close"));
+  EXPECT_EQ(window.barcode_label, nullptr);
+  EXPECT_EQ(window.text_area->toPlainText(), QStringLiteral("a\n\nCheck-in Number: None"));
 }
 
 }  // namespace

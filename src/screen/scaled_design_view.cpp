@@ -1,0 +1,44 @@
+#include "screen/scaled_design_view.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+
+#include <cmath>
+
+namespace kiosk {
+
+ScaledDesignView::ScaledDesignView(QWidget* design, double scale, QWidget* parent)
+    : QGraphicsView(parent), scale_(scale) {
+  setObjectName(QStringLiteral("ScaledDesignView"));
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  // Nothing of its own painted: the background behind shows through the enclosure as designed.
+  setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
+  viewport()->setAutoFillBackground(false);
+
+  auto* scene = new QGraphicsScene(this);
+  design->setParent(nullptr);  // a scene embeds top-level widgets only
+  proxy_ = scene->addWidget(design);
+  setScene(scene);
+  setSceneRect(proxy_->boundingRect());
+  setTransform(QTransform::fromScale(scale, scale));
+  setFixedSize(static_cast<int>(std::ceil(design->width() * scale)), static_cast<int>(std::ceil(design->height() * scale)));
+}
+
+ScaledDesignView::~ScaledDesignView() = default;
+
+QWidget* shown_window(QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  QWidget* top = widget->window();
+  if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+    if (const QGraphicsScene* scene = proxy->scene()) {
+      const QList<QGraphicsView*> views = scene->views();
+      if (!views.isEmpty()) return views.first()->window();
+    }
+  }
+  return top;
+}
+
+}  // namespace kiosk

@@ -1,0 +1,42 @@
+#pragma once
+// ScaledDesignView: shows a fixed-size design widget (the kiosk's enclosure) uniformly scaled
+// down, on a screen smaller than the design. Qt paints no device pixel ratio below 1, so there
+// the design is drawn through this one transform instead; touches and keys reach the widgets as
+// usual, and their positions on the screen (mapToGlobal) include the scale. The view owns the
+// design widget (through its scene) from construction on.
+
+#include <QGraphicsView>
+
+class QGraphicsProxyWidget;
+
+namespace kiosk {
+
+class ScaledDesignView : public QGraphicsView {
+  Q_OBJECT
+
+ public:
+  // Takes `design` (a widget of fixed size; it loses its parent) into the view's scene, scaled
+  // by `scale` (0 < scale <= 1). The view is exactly as large as the scaled design and paints
+  // nothing of its own, so what lies behind it shows through the design's translucent parts.
+  ScaledDesignView(QWidget* design, double scale, QWidget* parent);
+  ~ScaledDesignView() override;
+  Q_DISABLE_COPY_MOVE(ScaledDesignView)
+
+  double scale() const { return scale_; }
+
+ private:
+  double scale_;
+  QGraphicsProxyWidget* proxy_ = nullptr;  // owned by the scene
+};
+
+// The flags of the kiosk's boxes and dialogs. A window whose parent lies inside a scene is taken
+// into that scene when it is made, where it would be neither modal nor allowed past the page's
+// edge; these keep each box a window of its own, also when the page is drawn scaled.
+inline constexpr Qt::WindowFlags kDialogWindowFlags = Qt::Dialog | Qt::BypassGraphicsProxyWidget;
+inline constexpr Qt::WindowFlags kBoxWindowFlags = kDialogWindowFlags | Qt::MSWindowsFixedSizeDialogHint;
+
+// The top-level window that `widget` is shown in: its own window, or, for a widget inside a
+// ScaledDesignView, the window of that view.
+QWidget* shown_window(QWidget* widget);
+
+}  // namespace kiosk
