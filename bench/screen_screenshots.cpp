@@ -1,26 +1,40 @@
-// Screenshots of the home page in each of the four languages, from the real main window: the
-// kiosk's whole start-up runs (configuration, resources, style sheet, database check) and the
-// maximized window is grabbed. Languages are switched with the screen's own language change, so
-// the pictures show the rebuilt page. Run it through bench/screen_screenshots.sh, which lays out
-// the demo deployment the start-up needs:
+// Screenshots of the kiosk as a customer sees it, from the real main window: the kiosk's whole
+// start-up runs (configuration, resources, style sheet, database check) at the display scale the
+// program chooses for the screen, and the maximized window is grabbed, each open box or dialog
+// drawn where it opens. Languages are switched with the screen's own language change. Run it
+// through bench/screen_screenshots.sh, which lays out the demo deployment and the screens:
 //
 //   bench/screen_screenshots.sh [OUTPUT_FOLDER]
 //
-// Writes home-en.png, home-sch.png, home-tch.png and home-es.png, error-box-en.png: the page
-// with the error box where show_error_message places it, and still-there-en.png: the "Are you
-// still there?" notice over that box, as a customer who walked away leaves it.
+// Writes, with SUFFIX empty at 1920 x 1080 and "-1366x768" at that size: home-LANG.png for the
+// four languages; error-box-es, phone-sch, new-customer-question-tch, confirm-en, new-customer-es
+// and receipt-en; error-box-en, the page with the error box where show_error_message places it,
+// and still-there-en, the "Are you still there?" notice over that box, as a customer who walked
+// away leaves it.
+#include "checkin/patient.h"
+#include "receipt/application_font.h"
+#include "receipt/code128_barcode.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/readable_text.h"
+#include "screen/scaled_design_view.h"
 #include "screen/still_there_notice.h"
 #include "shell/background_window.h"
+#include "shell/display_scale.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -41,15 +55,59 @@ bool save(const QPixmap& picture, const QDir& out, const QString& name) {
   return true;
 }
 
+// The page with `modal` drawn where it stands on the screen.
+QPixmap page_with(QWidget& window, QWidget* modal) {
+  QPixmap page = window.grab();
+  if (modal != nullptr) {
+    QPainter painter(&page);
+    // Both pictures carry the display's pixel ratio, so the painter works in design pixels.
+    painter.drawPixmap(window.mapFromGlobal(modal->geometry().topLeft()), modal->grab());
+  }
+  return page;
+}
+
+// Runs `flow`; the first box or dialog it opens is photographed over the page, then every modal
+// window it opens is closed, so the flow ends. A flow still open after 30 s is abandoned.
+bool capture(QWidget& window, const QDir& out, const QString& name, const std::function<void()>& flow) {
+  bool saved = false;
+  bool shot = false;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    if (!shot) {
+      shot = true;
+      settle();
+      saved = save(page_with(window, modal), out, name);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    if (clock.elapsed() > 30000) std::fprintf(stderr, "%s: the flow did not end\n", qPrintable(name));
+  });
+  poll.start();
+  flow();
+  poll.stop();
+  settle();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  kiosk::choose_display_scale(argc, argv);
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: screen_screenshots OUTPUT_FOLDER (run through bench/screen_screenshots.sh)\n");
+    std::fprintf(stderr, "usage: screen_screenshots OUTPUT_FOLDER [SUFFIX] (run through bench/screen_screenshots.sh)\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
+  const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   if (!QDir().mkpath(out.path())) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
@@ -60,22 +118,57 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the kiosk did not start; see its log lines above\n");
     return 1;
   }
-  kiosk::CheckInKiosk* kiosk = window.main_content;
+  QPointer<kiosk::CheckInKiosk> kiosk = window.main_content;
   settle();
+  const auto file = [&suffix](const QString& name) { return name + suffix + QStringLiteral(".png"); };
 
   for (const char* language : {"en", "sch", "tch", "es"}) {
     kiosk->change_language(QString::fromLatin1(language));
     settle();
-    if (!save(window.grab(), out, QStringLiteral("home-%1.png").arg(QLatin1String(language)))) return 1;
+    if (!save(window.grab(), out, file(QStringLiteral("home-") + QLatin1String(language)))) return 1;
   }
+
+  const auto in_language = [&](const char* language) {
+    kiosk->change_language(QString::fromLatin1(language));
+    settle();
+  };
+  bool ok = true;
+  in_language("es");
+  ok &= capture(window, out, file(QStringLiteral("error-box-es")), [&] {
+    kiosk->show_error_message(kiosk->translate(QStringLiteral("Check-in cancelled. Please try again or contact staff.")));
+  });
+  in_language("sch");
+  ok &= capture(window, out, file(QStringLiteral("phone-sch")), [&] { kiosk->get_phone_number(QStringLiteral("01/02/1990")); });
+  in_language("tch");
+  ok &= capture(window, out, file(QStringLiteral("new-customer-question-tch")),
+                [&] { kiosk->ask_if_new_patient(QStringLiteral("01/02/1990")); });
+  in_language("en");
+  ok &= capture(window, out, file(QStringLiteral("confirm-en")), [&] {
+    kiosk->confirm_patient_info(kiosk::Patient(
+        {{"FNAME", QStringLiteral("MARÍA JOSÉ")},
+         {"LNAME", QStringLiteral("GARCÍA-LÓPEZ DE LA TORRE Y FERNÁNDEZ DE CÓRDOBA")},
+         {"DOB", QStringLiteral("03/07/1985")}}));
+  });
+  in_language("es");
+  ok &= capture(window, out, file(QStringLiteral("new-customer-es")), [&] { kiosk->get_new_patient_info(QStringLiteral("01/02/1990")); });
+  in_language("en");
+  const kiosk::ApplicationFont font(window.arial_font_path);
+  const QImage barcode = kiosk::receipt_barcode_image(kiosk::receipt_barcode_data(QStringLiteral("1001")), font.family());
+  ok &= capture(window, out, file(QStringLiteral("receipt-en")), [&] {
+    kiosk->show_virtual_receipt(QStringLiteral("Brindlow Drugs\nMain Street Test\n\nName: MARIA GARCIA\nReady: 1\n"
+                                               "Reason: kiosk checkin\n\nCheck-in Number: 7\n"
+                                               "[Barcode Image would be printed here]"),
+                                barcode);
+  });
 
   // The error box is a window of its own: paint it onto the page where it opens.
   kiosk->change_language(QStringLiteral("en"));
   settle();
-  QMessageBox box(kiosk);
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, kiosk, kiosk::kBoxWindowFlags);
   box.setWindowTitle(kiosk->translate(QStringLiteral("Error")));
   box.setText(kiosk->translate(QStringLiteral("Invalid barcode format")));
   box.setIcon(QMessageBox::Critical);
+  kiosk::make_box_readable(box);
   kiosk->place_below_input_group(&box);
   box.show();
   settle();
@@ -84,7 +177,7 @@ int main(int argc, char** argv) {
     QPainter painter(&page);
     painter.drawPixmap(window.mapFromGlobal(box.pos()), box.grab());
   }
-  if (!save(page, out, QStringLiteral("error-box-en.png"))) return 1;
+  ok &= save(page, out, file(QStringLiteral("error-box-en")));
 
   kiosk::StillThereNotice notice(
       kiosk::IdleDurations::kCountdownMs, [kiosk](const QString& key) { return kiosk->translate(key); }, kiosk);
@@ -96,5 +189,6 @@ int main(int argc, char** argv) {
     QPainter painter(&page);
     painter.drawPixmap(window.mapFromGlobal(notice.pos()), notice.grab());
   }
-  return save(page, out, QStringLiteral("still-there-en.png")) ? 0 : 1;
+  ok &= save(page, out, file(QStringLiteral("still-there-en")));
+  return ok ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Screenshots of the kiosk's home page in its four languages, taken from the real main window:
-# the kiosk starts on a demo deployment made here (the SQL Server stand-in with a demo store, a
-# configuration sealed with a fresh key, no update server) under Qt's offscreen platform with one
-# 1920 x 1080 screen, and build/bin/screen_screenshots grabs the maximized window.
+# Screenshots of the kiosk's home page in its four languages and of its main boxes and dialogs,
+# taken from the real main window: the kiosk starts on a demo deployment made here (the SQL Server
+# stand-in with a demo store, a configuration sealed with a fresh key, no update server) under Qt's
+# offscreen platform, once on a 1920 x 1080 screen and once on a 1366 x 768 one, and
+# build/bin/screen_screenshots grabs the maximized window.
 #
 #   bench/screen_screenshots.sh [OUTPUT_FOLDER]     (default: docs/screenshots)
 #
@@ -19,11 +20,14 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 eval "$("$root/scripts/demo-deployment" --no-events "$work")"
 
-cat >"$work/screen.json" <<'JSON'
-{"screens": [{"name": "kiosk", "x": 0, "y": 0, "width": 1920, "height": 1080,
-              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
-JSON
-
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
 cd "$work/run"
-QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out"
+for display in 1920x1080 1366x768; do
+  cat >"$work/screen.json" <<JSON
+{"screens": [{"name": "kiosk", "x": 0, "y": 0, "width": ${display%x*}, "height": ${display#*x},
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+  suffix=""
+  [[ "$display" == 1920x1080 ]] || suffix="-$display"
+  QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out" "$suffix"
+done

@@ -1,4 +1,5 @@
 #include "screen/staff_pin_dialog.h"
+#include "screen/scaled_design_view.h"
 
 #include "screen/checkin_kiosk.h"
 #include "screen/dialog_controls.h"
@@ -18,7 +19,7 @@
 namespace kiosk {
 
 StaffPinDialog::StaffPinDialog(CheckInKiosk& kiosk, Check check, LockLeft lock_left)
-    : QDialog(&kiosk), kiosk_(kiosk), check_(std::move(check)), lock_left_(std::move(lock_left)) {
+    : QDialog(&kiosk, kDialogWindowFlags), kiosk_(kiosk), check_(std::move(check)), lock_left_(std::move(lock_left)) {
   setObjectName(QStringLiteral("StaffPinDialog"));
   setWindowTitle(kiosk_.translate(QStringLiteral("Staff PIN")));
   auto* layout = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "screen/still_there_notice.h"
+#include "screen/scaled_design_view.h"
 
 #include "shell/placeholder_text.h"
 
@@ -27,7 +28,7 @@ QFont sized(int point_size, bool bold) {
 }  // namespace
 
 StillThereNotice::StillThereNotice(int countdown_ms, const Translate& translate, QWidget* parent)
-    : QDialog(parent), translate_(translate), countdown_ms_(std::max(countdown_ms, 0)) {
+    : QDialog(parent, kDialogWindowFlags), translate_(translate), countdown_ms_(std::max(countdown_ms, 0)) {
   setObjectName(QStringLiteral("StillThereNotice"));
   setWindowTitle(translate_(QStringLiteral("Are you still there?")));
   setWindowModality(Qt::ApplicationModal);
