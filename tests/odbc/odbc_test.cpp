@@ -74,6 +74,31 @@ TEST_F(OdbcTest, ReadsEveryKindOfColumnUnderItsOwnName) {
   EXPECT_EQ(value("PHONE"), DbValue(QStringLiteral("555-0101")));
 }
 
+// Microsoft's drivers write a decimal below one without its leading zero (".50", "-.25"); the
+// layer gives every decimal its usual form, whichever way the server writes it.
+TEST_F(OdbcTest, DecimalsBelowOneGetTheirLeadingZeroBack) {
+  struct Case {
+    const char* stored;
+    const char* want;
+  };
+  const Case cases[] = {{"0.5", "0.50"}, {"-0.25", "-0.25"}, {"0", "0.00"}, {"12.5", "12.50"}, {"-3", "-3.00"}};
+  for (const bool microsoft_form : {false, true}) {
+    if (microsoft_form) server_.write_decimals_without_leading_zero(store_.host);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.stored) + (microsoft_form ? " written as Microsoft's drivers do" : ""));
+      server_.exec(store_, "DELETE FROM PATIENT");
+      server_.exec(store_, QStringLiteral("INSERT INTO PATIENT (PATIENTNO, BALANCE) VALUES (1, %1)").arg(c.stored));
+      auto [columns, row] = patient_row(QStringLiteral("1"));
+      ASSERT_TRUE(row.has_value());
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == QLatin1String("BALANCE")) {
+          EXPECT_EQ((*row)[i], DbValue(DbDecimal{c.want}));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(OdbcTest, TextOfAnyLengthComesBackWhole) {
   // Lengths around the layer's read piece (1024 code units with its terminator), and text
   // outside the basic plane whose surrogate pairs may straddle a piece boundary.

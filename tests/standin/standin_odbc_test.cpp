@@ -245,6 +245,56 @@ TEST_F(StandinOdbc, ColumnsHaveTheTypesOfTheirDeclaredTypesAndConvertToEachCType
   EXPECT_EQ(SQLFetch(s), SQL_NO_DATA);
 }
 
+// A server folder with the switch writes decimals below one as Microsoft's drivers do, in both
+// text forms; numbers read the same either way.
+TEST_F(StandinOdbc, ServerSwitchWritesDecimalsWithoutTheirLeadingZero) {
+  server_.exec(store_, "UPDATE PATIENT SET BALANCE = 0.5 WHERE PATIENTNO = 1001");
+  server_.exec(store_, "UPDATE PATIENT SET BALANCE = -0.25 WHERE PATIENTNO = 1002");
+  server_.write_decimals_without_leading_zero(store_.host);
+  struct Case {
+    const char* patient;
+    const char* text;
+    double number;
+  };
+  const Case cases[] = {{"1001", ".50", 0.5}, {"1002", "-.25", -0.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.patient);
+    Client client;
+    ASSERT_EQ(client.connect(StandinServer::connection_string(store_)).sqlstate, "");
+    std::u16string number = wide(c.patient);
+    SQLLEN nts = SQL_NTS;
+    // Each read runs the lookup again: a column read in full has no more data.
+    const auto run_lookup = [&] {
+      SQLBindParameter(client.stmt(), 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, number.data(), 0, &nts);
+      return client.execute(kByNumber).sqlstate.isEmpty() && SQLFetch(client.stmt()) == SQL_SUCCESS;
+    };
+    ASSERT_TRUE(run_lookup());
+    SQLUSMALLINT balance_column = 0;
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(client.stmt(), &count);
+    for (SQLUSMALLINT i = 1; i <= count; ++i) {
+      SQLWCHAR name[64];
+      SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      SQLDescribeColW(client.stmt(), i, name, 64, &length, &type, &size, &digits, &nullable);
+      if (from_wide(name, length * 2) == "BALANCE") balance_column = i;
+    }
+    ASSERT_NE(balance_column, 0);
+    char narrow[16] = {};
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLGetData(client.stmt(), balance_column, SQL_C_CHAR, narrow, sizeof narrow, &indicator), SQL_SUCCESS);
+    EXPECT_STREQ(narrow, c.text);
+    ASSERT_TRUE(run_lookup());
+    SQLWCHAR text[16];
+    EXPECT_EQ(SQLGetData(client.stmt(), balance_column, SQL_C_WCHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(from_wide(text, indicator), c.text);
+    ASSERT_TRUE(run_lookup());
+    double value = 0;
+    EXPECT_EQ(SQLGetData(client.stmt(), balance_column, SQL_C_DOUBLE, &value, 0, &indicator), SQL_SUCCESS);
+    EXPECT_DOUBLE_EQ(value, c.number);
+  }
+}
+
 TEST_F(StandinOdbc, DiagnosticsReachTheApplicationWithTheirSqlstate) {
   struct Case {
     const char* label;

@@ -455,7 +455,8 @@ class Failures(StandinCase):
 
 class Faults(StandinCase):
     def add_fault(self, path, pattern, sqlstate, message, remaining):
-        self.sql(path, "INSERT INTO _standin_faults VALUES (?, ?, ?, ?)", pattern, sqlstate, message, remaining)
+        self.sql(path, "INSERT INTO _standin_faults (pattern, sqlstate, message, remaining) VALUES (?, ?, ?, ?)",
+                 pattern, sqlstate, message, remaining)
 
     def test_statement_fault_fires_as_often_as_asked(self):
         self.add_fault(self.store, "FROM CLAIMS c", "40001", "Transaction was deadlocked", 2)
@@ -487,6 +488,109 @@ class Faults(StandinCase):
         self.assert_fails("HYT00", lambda: cursor.execute(COUNTER_UPDATE, 6, "101"))
         connection.rollback()
         self.assertEqual(self.sql(self.checkin, "SELECT remaining FROM _standin_faults"), [(0,)])
+
+
+class TimeLimits(StandinCase):
+    """The login time-out (pyodbc.connect's timeout=) and the query time-out (the connection's
+    timeout, set on each statement) end every
+        wait with HYT00, as SQL Server's drivers do; without them a wait lasts as long as it must."""
+
+    def slow(self, path, pattern, delay_ms, sqlstate="", remaining=-1):
+        self.sql(path, "INSERT INTO _standin_faults (pattern, sqlstate, remaining, delay_ms) VALUES (?, ?, ?, ?)",
+                 pattern, sqlstate, remaining, delay_ms)
+
+    def connect_within(self, seconds, host="store", database="pharmacy"):
+        connection = pyodbc.connect(
+            f"DRIVER={{ODBC Driver 18 for SQL Server}};SERVER={host};DATABASE={database};UID=kiosk;PWD={PASSWORD}",
+            autocommit=False, timeout=seconds)
+        self.connections.append(connection)
+        return connection
+
+    def test_a_slow_login_ends_at_the_login_timeout(self):
+        with open(os.path.join(os.path.dirname(self.store), "connect_delay_ms"), "w") as f:
+            f.write("30000")
+        started = time.monotonic()
+        self.assert_fails("HYT00", lambda: self.connect_within(1), "Login timeout expired")
+        # pyodbc tries the Unicode and then the ANSI entry point: two logins of one second each.
+        self.assertLess(time.monotonic() - started, 20)
+        self.assertEqual({e["sqlstate"] for e in self.events("connect_failed")}, {"HYT00"})
+        self.assertEqual(self.events("connect"), [])
+
+    def test_latency_and_a_slow_connect_count_against_the_login_timeout(self):
+        cases = [
+            ("latency", lambda: os.environ.__setitem__("SQLSERVER_STANDIN_LATENCY_MS", "1500")),
+            ("slow connect fault", lambda: self.slow(self.store, "CONNECT", 30000)),
+        ]
+        for label, make_slow in cases:
+            with self.subTest(label):
+                make_slow()
+                self.assert_fails("HYT00", lambda: self.connect_within(1), "Login timeout expired")
+                os.environ.pop("SQLSERVER_STANDIN_LATENCY_MS", None)
+                self.sql(self.store, "DELETE FROM _standin_faults")
+        # A login within the limit still works, and a fault row without SQLSTATE only slows it.
+        self.slow(self.store, "CONNECT", 50, remaining=1)
+        self.assertIsNotNone(self.connect_within(5).cursor().execute(BY_NUMBER, "1001").fetchone())
+
+    def test_a_statement_waiting_for_a_lock_ends_at_the_query_timeout(self):
+        holder = self.connect("checkin", "checkins")
+        holder.cursor().execute(COUNTER_LOCK, "101")
+        waiter = self.connect("checkin", "checkins")
+        waiter.timeout = 1
+        cursor = waiter.cursor()
+        for statement, params in [(COUNTER_LOCK, ["101"]), (INSERT_CHECKIN, self.checkin_values())]:
+            with self.subTest(statement[:30]):
+                self.assert_fails("HYT00", lambda: cursor.execute(statement, *params), "Query timeout expired")
+        holder.rollback()
+        cursor.execute(COUNTER_LOCK, "101")   # the lock is free again: no wait now
+        waiter.rollback()
+        self.assertEqual([e["sqlstate"] for e in self.events("execute") if not e["ok"]], ["HYT00", "HYT00"])
+
+    def test_a_slow_statement_ends_at_the_query_timeout_and_rolls_back(self):
+        self.sql(self.checkin, "INSERT INTO pt_checkin_meta VALUES ('X', '101', 5)")
+        self.slow(self.checkin, "UPDATE pt_checkin_meta", 30000)
+        connection = self.connect("checkin", "checkins")
+        connection.timeout = 1
+        cursor = connection.cursor()
+        cursor.execute(COUNTER_LOCK, "101")
+        self.assert_fails("HYT00", lambda: cursor.execute(COUNTER_UPDATE, 6, "101"), "Query timeout expired")
+        rollbacks = self.events("rollback")
+        self.assertEqual([r.get("reason") for r in rollbacks], ["timeout"])
+        # The timed-out transaction let go of its lock: another connection takes it at once.
+        other = self.connect("checkin", "checkins")
+        other.timeout = 1
+        other = other.cursor()
+        other.execute(COUNTER_LOCK, "101")
+        self.assertEqual(other.fetchone()[0], 5)
+
+    def test_latency_longer_than_the_query_timeout(self):
+        connection = self.connect()
+        connection.timeout = 1
+        cursor = connection.cursor()
+        os.environ["SQLSERVER_STANDIN_LATENCY_MS"] = "1500"
+        self.assert_fails("HYT00", lambda: cursor.execute(BY_NUMBER, "1001"), "Query timeout expired")
+        os.environ["SQLSERVER_STANDIN_LATENCY_MS"] = "20"
+        cursor.execute(BY_NUMBER, "1001")
+        self.assertEqual(cursor.fetchone().PATIENTNO, 1001)
+
+    def checkin_values(self):
+        return ["02/14/1990", "Ana", "Test", 0, None, None, datetime.datetime(2025, 3, 1, 9, 0), "kiosk", "101",
+                "in", "kiosk checkin"]
+
+
+class Decimals(StandinCase):
+    def test_a_server_can_write_decimals_as_microsofts_driver_does(self):
+        self.sql(self.store, "UPDATE PATIENT SET BALANCE = 0.5 WHERE PATIENTNO = 1001")
+        self.sql(self.store, "UPDATE PATIENT SET BALANCE = -0.25 WHERE PATIENTNO = 1002")
+        cases = [(False, "0.50", "-0.25"), (True, ".50", "-.25")]
+        for switched, first, second in cases:
+            with self.subTest(switched=switched):
+                if switched:
+                    open(os.path.join(os.path.dirname(self.store), "decimals_without_leading_zero"), "w").close()
+                connection = self.connect()
+                connection.add_output_converter(pyodbc.SQL_DECIMAL, lambda raw: raw.decode())
+                cursor = connection.cursor()
+                self.assertEqual(cursor.execute(BY_NUMBER, "1001").fetchone().BALANCE, first)
+                self.assertEqual(cursor.execute(BY_NUMBER, "1002").fetchone().BALANCE, second)
 
 
 class Events(StandinCase):

@@ -193,6 +193,21 @@ void StandinServer::add_fault(const StandinDatabase& database, const QString& pa
                      ", " + sql_text(sqlstate) + ", " + sql_text(message) + ", " + QString::number(remaining) + ")");
 }
 
+void StandinServer::add_delay(const StandinDatabase& database, const QString& pattern, int milliseconds,
+                              int remaining, int pass_first) {
+  // Rows apply in order: each pass-through row lets one call go on untouched before the delay.
+  for (int i = 0; i < pass_first; ++i) {
+    exec(database, "INSERT INTO _standin_faults (pattern, remaining) VALUES (" + sql_text(pattern) + ", 1)");
+  }
+  exec(database, "INSERT INTO _standin_faults (pattern, remaining, delay_ms) VALUES (" + sql_text(pattern) + ", " +
+                     QString::number(remaining) + ", " + QString::number(milliseconds) + ")");
+}
+
+void StandinServer::write_decimals_without_leading_zero(const QString& host) {
+  add_server(host);
+  write_if_changed(root_.filePath(host + "/decimals_without_leading_zero"), QByteArray());
+}
+
 void StandinServer::set_connect_delay(const QString& host, int milliseconds) {
   add_server(host);
   write_if_changed(root_.filePath(host + "/connect_delay_ms"), QByteArray::number(milliseconds));

@@ -92,6 +92,13 @@ class StandinServer {
   // fail with `sqlstate` and `message`, `remaining` times (-1: always).
   void add_fault(const StandinDatabase& database, const QString& pattern, const QString& sqlstate,
                  const QString& message, int remaining = -1);
+  // Makes the connects (pattern "CONNECT") or the statements whose text contains `pattern` take
+  // `milliseconds` first, within their login or query time-out (beyond it they fail with HYT00),
+  // `remaining` times (-1: always), after letting the first `pass_first` of them go through.
+  void add_delay(const StandinDatabase& database, const QString& pattern, int milliseconds, int remaining = -1,
+                 int pass_first = 0);
+  // The server at `host` writes decimals below one the way Microsoft's drivers do: ".50".
+  void write_decimals_without_leading_zero(const QString& host);
   // Every connect to `host` first waits `milliseconds` (ROOT/host/connect_delay_ms); a server
   // folder with a delay and no database stands for an unreachable server (08001 after the wait).
   void set_connect_delay(const QString& host, int milliseconds);

@@ -53,7 +53,7 @@ SQLRETURN set_connect_attr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER valu
         // The driver behaves the same for ANSI and Unicode applications.
         throw DriverError("HYC00", 0, "Optional feature not implemented");
       default:
-        // Time-outs, packet size, tracing, isolation: accepted and without effect here.
+        // The connection time-out, packet size, tracing, isolation: accepted and without effect here.
         return SQL_SUCCESS;
     }
   });

@@ -142,15 +142,18 @@ SQLRETURN col_attribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMALLINT field
 }
 
 SQLRETURN set_stmt_attr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value) {
-  return with_statement(handle, [&](Statement&) -> SQLRETURN {
+  return with_statement(handle, [&](Statement& statement) -> SQLRETURN {
     auto number = reinterpret_cast<SQLULEN>(value);
     switch (attribute) {
+      case SQL_ATTR_QUERY_TIMEOUT:
+        statement.query_timeout_seconds = static_cast<long>(number);
+        return SQL_SUCCESS;
       case SQL_ATTR_ROW_ARRAY_SIZE:
       case SQL_ATTR_PARAMSET_SIZE:
         if (number != 1) throw DriverError("HYC00", 0, "Optional feature not implemented");
         return SQL_SUCCESS;
       default:
-        // Time-outs, cursor types and the like: the stand-in's only cursor is forward-only.
+        // Cursor types and the like: the stand-in's only cursor is forward-only.
         return SQL_SUCCESS;
     }
   });
@@ -175,7 +178,7 @@ SQLRETURN get_stmt_attr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
       case SQL_ATTR_CONCURRENCY: number = SQL_CONCUR_READ_ONLY; break;
       case SQL_ATTR_CURSOR_SCROLLABLE: number = SQL_NONSCROLLABLE; break;
       case SQL_ATTR_CURSOR_SENSITIVITY: number = SQL_INSENSITIVE; break;
-      case SQL_ATTR_QUERY_TIMEOUT:
+      case SQL_ATTR_QUERY_TIMEOUT: number = static_cast<SQLULEN>(statement.query_timeout_seconds); break;
       case SQL_ATTR_MAX_ROWS:
       case SQL_ATTR_MAX_LENGTH:
       case SQL_ATTR_ROW_NUMBER: number = 0; break;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace kiosk::standin {
 
@@ -26,6 +27,19 @@ int run(sqlite3* db, const char* sql, std::string& message) {
   return rc;
 }
 
+// The failure a CONNECT fault makes of this login, after its delay; nothing when it lets the
+// login go on. Using the fault up writes to the database, so it may wait for a lock, within the
+// login time-out.
+std::optional<DriverError> connect_fault(sqlite3* db, const TimeLimit& limit) {
+  LockWait wait(db, limit);
+  std::optional<Fault> fault = find_fault(db, FaultPoint::connect, {});
+  if (!fault) return std::nullopt;
+  use_up_fault(db, fault->row_id);
+  if (wait.gave_up() || !limit.sleep_for(fault->delay)) return login_timeout_error();
+  if (fault->failure) return DriverError({*fault->failure});
+  return std::nullopt;
+}
+
 }  // namespace
 
 Connection::Connection(Environment* env) : HandleBase(HandleTag::connection), environment(env) {}
@@ -40,20 +54,20 @@ void Connection::connect(const std::string& connection_string) {
   request.database = parsed.value("DATABASE").value_or("master");
   request.user = parsed.value("UID").value_or(parsed.value("USER ID").value_or(""));
   request.password = parsed.value("PWD").value_or(parsed.value("PASSWORD").value_or(""));
-  request.login_timeout_seconds = login_timeout_seconds;
   nlohmann::ordered_json event{{"event", "connect"},
                                {"driver", parsed.value("DRIVER").value_or("")},
                                {"server", request.server},
                                {"database", request.database},
                                {"user", request.user}};
-  // A login over TLS costs about three round trips.
-  wait_round_trips(3);
+  // Everything a login takes counts against the login time-out, as it does for SQL Server.
+  const TimeLimit limit = TimeLimit::seconds_from_now(login_timeout_seconds);
   try {
-    SqliteDatabase db = open_server_database(request, path_);
-    if (auto fault = find_fault(db.get(), FaultPoint::connect, {})) {
-      use_up_fault(db.get(), fault->row_id);
+    // A login over TLS costs about three round trips.
+    if (!wait_round_trips(3, limit)) throw login_timeout_error();
+    SqliteDatabase db = open_server_database(request, limit, path_);
+    if (auto fault = connect_fault(db.get(), limit)) {
       return_pooled_database(path_, std::move(db));
-      throw DriverError({fault->record});
+      throw *fault;
     }
     db_ = std::move(db);
   } catch (const DriverError& error) {
@@ -70,6 +84,7 @@ void Connection::connect(const std::string& connection_string) {
   database_ = request.database;
   user_ = request.user;
   connection_string_ = connection_string;
+  habits_ = server_habits(request.server);
   id_ = next_connection_id++;
   in_transaction_ = false;
   count_connection_opened();
@@ -81,6 +96,8 @@ void Connection::disconnect() {
   if (!connected()) return;
   statements_.clear();
   if (in_transaction_) {
+    const TimeLimit no_limit;
+    LockWait wait(db(), no_limit);
     rollback_open_transaction();
     record_event({{"event", "rollback"}, {"connection", id_}, {"reason", "disconnect"}});
   }
@@ -144,6 +161,9 @@ void Connection::set_autocommit(bool on) {
 void Connection::end_transaction(bool commit) {
   if (!connected()) throw DriverError("08003", 0, "Connection not open");
   wait_round_trips(1);
+  // A commit holds what it needs already; it waits only for readers that are still reading.
+  const TimeLimit no_limit;
+  LockWait wait(db(), no_limit);
   nlohmann::ordered_json event{{"event", commit ? "commit" : "rollback"}, {"connection", id_}};
   try {
     begin_round_trip();
@@ -153,13 +173,14 @@ void Connection::end_transaction(bool commit) {
     throw;
   }
   if (commit) {
-    if (auto fault = find_fault(db(), FaultPoint::commit, {})) {
-      use_fault(fault->row_id);
-      event["sqlstate"] = fault->record.sqlstate;
+    std::optional<Fault> fault = find_fault(db(), FaultPoint::commit, {});
+    if (fault) use_fault(fault->row_id);
+    if (fault && fault->failure) {
+      event["sqlstate"] = fault->failure->sqlstate;
       record_event(std::move(event));
       // A communication failure takes the session with it.
-      if (fault->record.sqlstate == "08S01") lose_link("injected fault");
-      throw DriverError({fault->record});
+      if (fault->failure->sqlstate == "08S01") lose_link("injected fault");
+      throw DriverError({*fault->failure});
     }
     if (in_transaction_) {
       std::string message;
@@ -193,22 +214,33 @@ void Connection::use_fault(std::int64_t row_id) {
   if (in_transaction_) faults_in_transaction_.push_back(row_id);
 }
 
-void Connection::before_statement(StatementKind kind, const std::string& collapsed_text) {
+void Connection::before_statement(StatementKind kind, const std::string& collapsed_text, const LockWait& wait,
+                                  const TimeLimit& limit) {
   begin_round_trip();
   if (auto fault = find_fault(db(), FaultPoint::statement, collapsed_text)) {
     use_fault(fault->row_id);
-    // A communication failure takes the session with it.
-    if (fault->record.sqlstate == "08S01") lose_link("injected fault");
-    throw DriverError({fault->record});
+    if (wait.gave_up() || !limit.sleep_for(fault->delay)) throw query_timeout_error();
+    if (fault->failure) {
+      // A communication failure takes the session with it.
+      if (fault->failure->sqlstate == "08S01") lose_link("injected fault");
+      throw DriverError({*fault->failure});
+    }
   }
   if (autocommit_ || in_transaction_ || kind == StatementKind::read) return;
   // Writes and the UPDLOCK, HOLDLOCK read take the database's write lock until the
-  // transaction ends; a second connection waits here (SQLite's busy time-out) rather than fail,
-  // which serialises the check-in counter across connections and processes.
+  // transaction ends; a second connection waits here (the statement's LockWait) rather than
+  // fail, which serialises the check-in counter across connections and processes.
   std::string message;
   int rc = run(db(), "BEGIN IMMEDIATE", message);
+  if (wait.gave_up()) throw query_timeout_error();
   if (rc != SQLITE_OK) throw DriverError({record_from_sqlite(rc, message)});
   in_transaction_ = true;
+}
+
+void Connection::roll_back_after_timeout() {
+  if (!in_transaction_) return;
+  rollback_open_transaction();
+  record_event({{"event", "rollback"}, {"connection", id_}, {"reason", "timeout"}});
 }
 
 void Connection::sync_transaction_state() {

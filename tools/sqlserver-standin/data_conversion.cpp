@@ -275,7 +275,14 @@ std::string cell_text(const Cell& cell, const ColumnInfo& column) {
   switch (column.sql_type) {
     case SQL_TYPE_TIMESTAMP: return format_datetime(datetime_of(cell));
     case SQL_TYPE_DATE: return format_date(datetime_of(cell));
-    case SQL_DECIMAL: return decimal_text(cell, column.digits);
+    case SQL_DECIMAL: {
+      std::string text = decimal_text(cell, column.digits);
+      if (column.decimal_without_leading_zero && column.digits > 0) {
+        const std::size_t zero = text.front() == '-' ? 1 : 0;
+        if (text.compare(zero, 2, "0.") == 0) text.erase(zero, 1);
+      }
+      return text;
+    }
     default: break;
   }
   if (const auto* i = std::get_if<std::int64_t>(&cell)) return std::to_string(*i);

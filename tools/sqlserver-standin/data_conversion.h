@@ -35,7 +35,8 @@ struct ParameterValue {
 ParameterValue read_parameter(const ParameterBinding& binding);
 
 // The text a character buffer receives for a cell of `column`: date-times as
-// "YYYY-MM-DD HH:MM:SS.fff", dates as "YYYY-MM-DD", decimals with the column's scale.
+// "YYYY-MM-DD HH:MM:SS.fff", dates as "YYYY-MM-DD", decimals with the column's scale (and, for
+// a column so marked, ".50" for 0.50).
 // Throws DriverError (22007, 22018) for a stored value that does not convert.
 std::string cell_text(const Cell& cell, const ColumnInfo& column);
 

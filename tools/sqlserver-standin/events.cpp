@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #ifdef _WIN32
 #include <process.h>
@@ -45,11 +44,12 @@ void record_event(nlohmann::ordered_json event) {
   }
 }
 
-void wait_round_trips(int round_trips) {
+bool wait_round_trips(int round_trips, const TimeLimit& limit) {
   const char* text = std::getenv("SQLSERVER_STANDIN_LATENCY_MS");
-  if (text == nullptr || *text == '\0' || round_trips <= 0) return;
+  if (text == nullptr || *text == '\0' || round_trips <= 0) return !limit.expired();
   long milliseconds = std::strtol(text, nullptr, 10);
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds * round_trips));
+  if (milliseconds <= 0) return !limit.expired();
+  return limit.sleep_for(std::chrono::milliseconds(milliseconds * round_trips));
 }
 
 }  // namespace kiosk::standin

@@ -4,6 +4,8 @@
 // number of this process's connections still open. The variable is read at each event, so a
 // test may point it elsewhere between connections.
 
+#include "time_limit.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kiosk::standin {
@@ -16,7 +18,8 @@ int open_connection_count();
 void count_connection_opened();
 void count_connection_closed();
 
-// Waits SQLSERVER_STANDIN_LATENCY_MS milliseconds `round_trips` times (nothing when unset).
-void wait_round_trips(int round_trips);
+// Waits SQLSERVER_STANDIN_LATENCY_MS milliseconds `round_trips` times (nothing when unset), or
+// only until `limit` ends: false then.
+bool wait_round_trips(int round_trips, const TimeLimit& limit = {});
 
 }  // namespace kiosk::standin

@@ -13,15 +13,15 @@ std::optional<Fault> find_fault(sqlite3* db, FaultPoint point, std::string_view 
   const char* sql = nullptr;
   switch (point) {
     case FaultPoint::connect:
-      sql = "SELECT rowid, sqlstate, message FROM _standin_faults WHERE pattern = 'CONNECT' AND remaining <> 0 "
+      sql = "SELECT rowid, sqlstate, message, delay_ms FROM _standin_faults WHERE pattern = 'CONNECT' AND remaining <> 0 "
             "ORDER BY rowid LIMIT 1";
       break;
     case FaultPoint::commit:
-      sql = "SELECT rowid, sqlstate, message FROM _standin_faults WHERE pattern = 'COMMIT' AND remaining <> 0 "
+      sql = "SELECT rowid, sqlstate, message, delay_ms FROM _standin_faults WHERE pattern = 'COMMIT' AND remaining <> 0 "
             "ORDER BY rowid LIMIT 1";
       break;
     case FaultPoint::statement:
-      sql = "SELECT rowid, sqlstate, message FROM _standin_faults WHERE pattern NOT IN ('CONNECT', 'COMMIT') AND "
+      sql = "SELECT rowid, sqlstate, message, delay_ms FROM _standin_faults WHERE pattern NOT IN ('CONNECT', 'COMMIT') AND "
             "remaining <> 0 AND instr(?1, pattern) > 0 ORDER BY rowid LIMIT 1";
       break;
   }
@@ -39,7 +39,10 @@ std::optional<Fault> find_fault(sqlite3* db, FaultPoint point, std::string_view 
       const unsigned char* value = sqlite3_column_text(query, i);
       return value == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(value));
     };
-    fault = Fault{sqlite3_column_int64(query, 0), {column_text(1), kUserError, column_text(2)}};
+    fault = Fault{sqlite3_column_int64(query, 0), std::nullopt, std::chrono::milliseconds(sqlite3_column_int64(query, 3))};
+    if (const std::string sqlstate = column_text(1); !sqlstate.empty()) {
+      fault->failure = DiagnosticRecord{sqlstate, kUserError, column_text(2)};
+    }
   }
   sqlite3_finalize(query);
   return fault;

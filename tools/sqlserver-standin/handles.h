@@ -9,6 +9,7 @@
 #include "result_set.h"
 #include "server_folder.h"
 #include "statement_table.h"
+#include "time_limit.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -65,9 +66,15 @@ class Connection : public HandleBase {
   // SQLEndTran. Throws DriverError (a COMMIT fault, a lock time-out).
   void end_transaction(bool commit);
 
-  // Called by a statement before it runs: fails it when a fault matches, and opens the write
-  // transaction that writes and locking reads need while autocommit is off. Throws DriverError.
-  void before_statement(StatementKind kind, const std::string& collapsed_text);
+  // Called by a statement before it runs, inside its LockWait: applies a matching fault (its
+  // delay within `limit`, then its failure), and opens the write transaction that writes and
+  // locking reads need while autocommit is off, waiting for another connection's lock within
+  // `limit`. Throws DriverError (HYT00 "Query timeout expired" when the limit ends).
+  void before_statement(StatementKind kind, const std::string& collapsed_text, const LockWait& wait,
+                        const TimeLimit& limit);
+  // After a statement's query time-out: rolls back the open transaction, as the driver's
+  // cancellation does.
+  void roll_back_after_timeout();
 
   // After a failed statement: SQLite ends the transaction itself on some failures.
   void sync_transaction_state();
@@ -80,9 +87,10 @@ class Connection : public HandleBase {
   const std::string& database_name() const { return database_; }
   const std::string& server_name() const { return server_; }
   const std::string& connection_string() const { return connection_string_; }
+  const ServerHabits& habits() const { return habits_; }
 
   Environment* environment;
-  long login_timeout_seconds = 0;
+  long login_timeout_seconds = 0;  // SQL_ATTR_LOGIN_TIMEOUT; 0: no limit
 
  private:
   void use_fault(std::int64_t row_id);
@@ -107,6 +115,7 @@ class Connection : public HandleBase {
   std::string database_;
   std::string user_;
   std::string connection_string_;
+  ServerHabits habits_;
   int id_ = 0;
 };
 
@@ -145,6 +154,7 @@ class Statement : public HandleBase {
                      SQLLEN* indicator);
 
   Connection* connection;
+  long query_timeout_seconds = 0;  // SQL_ATTR_QUERY_TIMEOUT; 0: no limit
   std::vector<ParameterBinding> parameters;  // index 0 is parameter 1
   std::vector<ColumnBinding> column_bindings;  // index 0 is column 1
 

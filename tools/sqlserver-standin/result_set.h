@@ -24,6 +24,9 @@ struct ColumnInfo {
   SQLULEN size = 0;
   SQLSMALLINT digits = 0;
   SQLSMALLINT nullable = SQL_NULLABLE;
+  // A decimal below one is written in text without its leading zero (".50"), as Microsoft's
+  // drivers write it.
+  bool decimal_without_leading_zero = false;
 };
 
 // The column of a declared type (DATETIME, DATE, INT, BIGINT, DECIMAL(p,s), NUMERIC(p,s),

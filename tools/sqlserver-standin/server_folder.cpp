@@ -4,21 +4,17 @@
 #include "diagnostics.h"
 #include "sql_functions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace kiosk::standin {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// How long a statement waits for another connection's lock before it fails, as SQL Server's
-// default of waiting without limit would hang a test; a minute is far beyond any real wait.
-constexpr int kBusyTimeoutMs = 60000;
 
 [[noreturn]] void unreachable_server() {
   throw DriverError("08001", 53,
@@ -41,9 +37,36 @@ bool safe_name(const std::string& name) {
          name != "." && name != "..";
 }
 
+// Whether the user and password are a row of _standin_logins. The check reads, so it waits for
+// another connection's commit, within the login time-out.
+bool login_accepted(sqlite3* db, const LoginRequest& request, const TimeLimit& limit) {
+  LockWait wait(db, limit);
+  sqlite3_stmt* check = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM _standin_logins WHERE user_name = ?1 COLLATE NOCASE AND password = ?2",
+                              -1, &check, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(check, 1, request.user.c_str(), static_cast<int>(request.user.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(check, 2, request.password.c_str(), static_cast<int>(request.password.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(check);
+  }
+  sqlite3_finalize(check);
+  if (wait.gave_up()) throw login_timeout_error();
+  return rc == SQLITE_ROW;
+}
+
 }  // namespace
 
-SqliteDatabase open_server_database(const LoginRequest& request, std::string& path) {
+ServerHabits server_habits(const std::string& server) {
+  ServerHabits habits;
+  const char* root_text = std::getenv("SQLSERVER_STANDIN_ROOT");
+  if (root_text == nullptr || *root_text == '\0' || !safe_name(server)) return habits;
+  std::error_code error;
+  habits.decimals_without_leading_zero =
+      fs::exists(fs::path(root_text) / server / "decimals_without_leading_zero", error);
+  return habits;
+}
+
+SqliteDatabase open_server_database(const LoginRequest& request, const TimeLimit& limit, std::string& path) {
   const char* root_text = std::getenv("SQLSERVER_STANDIN_ROOT");
   if (root_text == nullptr || *root_text == '\0' || !safe_name(request.server)) unreachable_server();
   fs::path server_folder = fs::path(root_text) / request.server;
@@ -54,13 +77,7 @@ SqliteDatabase open_server_database(const LoginRequest& request, std::string& pa
   if (fs::exists(delay_file, error)) {
     long delay = 0;
     std::ifstream(delay_file) >> delay;
-    long limit = request.login_timeout_seconds > 0 ? request.login_timeout_seconds * 1000 : -1;
-    if (limit >= 0 && delay > limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(limit));
-      throw DriverError({{"HYT00", 0, "Login timeout expired"},
-                         {"08001", 258, "TCP Provider: Timeout error [258]."}});
-    }
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (!limit.sleep_for(std::chrono::milliseconds(std::max(delay, 0L)))) throw login_timeout_error();
     if (!has_database(server_folder)) unreachable_server();
   }
 
@@ -81,25 +98,11 @@ SqliteDatabase open_server_database(const LoginRequest& request, std::string& pa
     if (rc != SQLITE_OK) {
       throw DriverError("08001", 0, "Cannot open the database file: " + std::string(sqlite3_errmsg(raw)));
     }
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (register_sqlserver_functions(db.get()) != SQLITE_OK) {
       throw DriverError("HY000", 0, "Cannot register the SQL Server functions: " + std::string(sqlite3_errmsg(raw)));
     }
   }
-  int rc = SQLITE_OK;
-
-  sqlite3_stmt* check = nullptr;
-  rc = sqlite3_prepare_v2(db.get(), "SELECT 1 FROM _standin_logins WHERE user_name = ?1 COLLATE NOCASE AND password = ?2",
-                          -1, &check, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(check);
-    throw DriverError("28000", 18456, login_failed);
-  }
-  sqlite3_bind_text(check, 1, request.user.c_str(), static_cast<int>(request.user.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(check, 2, request.password.c_str(), static_cast<int>(request.password.size()), SQLITE_TRANSIENT);
-  rc = sqlite3_step(check);
-  sqlite3_finalize(check);
-  if (rc != SQLITE_ROW) {
+  if (!login_accepted(db.get(), request, limit)) {
     // A refused login leaves a healthy connection behind: keep it for the next attempt.
     return_pooled_database(path, std::move(db));
     throw DriverError("28000", 18456, login_failed);

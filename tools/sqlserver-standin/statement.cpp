@@ -72,7 +72,14 @@ void Statement::prepare(std::string text) {
   result_ = {};
   row_count_ = -1;
   if (known_ == nullptr) return;
+  // Reading the schema waits for another connection's commit, within the query time-out.
+  const TimeLimit limit = TimeLimit::seconds_from_now(query_timeout_seconds);
+  LockWait wait(connection->db(), limit);
   int rc = sqlite3_prepare_v2(connection->db(), known_->sqlite_text, -1, &prepared_, nullptr);
+  if (wait.gave_up()) {
+    finalize();
+    throw query_timeout_error();
+  }
   if (rc != SQLITE_OK) {
     // The database lacks a table or column the statement needs.
     DiagnosticRecord record = record_from_sqlite(rc, sqlite3_errmsg(connection->db()));
@@ -82,7 +89,9 @@ void Statement::prepare(std::string text) {
   int count = sqlite3_column_count(prepared_);
   for (int i = 0; i < count; ++i) {
     const char* declared = sqlite3_column_decltype(prepared_, i);
-    prepared_columns_.push_back(column_of_declared_type(sqlite3_column_name(prepared_, i), declared ? declared : ""));
+    ColumnInfo column = column_of_declared_type(sqlite3_column_name(prepared_, i), declared ? declared : "");
+    column.decimal_without_leading_zero = connection->habits().decimals_without_leading_zero;
+    prepared_columns_.push_back(std::move(column));
   }
 }
 
@@ -100,7 +109,16 @@ void Statement::execute() {
   close_cursor();
   nlohmann::ordered_json event{{"event", "execute"}, {"connection", connection->id()}, {"text", text_}};
   nlohmann::ordered_json parameter_list = nlohmann::ordered_json::array();
-  auto fail = [&](const DiagnosticRecord& record) {
+  // Everything the statement waits for (the round trip, a slow server, another connection's
+  // lock) counts against its query time-out; when that ends, the statement fails and its
+  // transaction is rolled back, as the driver's cancellation leaves it.
+  const TimeLimit limit = TimeLimit::seconds_from_now(query_timeout_seconds);
+  LockWait wait(connection->db(), limit);
+  auto fail = [&](DiagnosticRecord record) {
+    if (limit.expired()) {
+      record = query_timeout_error().records().front();
+      connection->roll_back_after_timeout();
+    }
     event["params"] = parameter_list;
     event["ok"] = false;
     event["sqlstate"] = record.sqlstate;
@@ -108,7 +126,7 @@ void Statement::execute() {
     record_event(std::move(event));
     throw DriverError({record});
   };
-  wait_round_trips(1);
+  if (!wait_round_trips(1, limit)) fail(query_timeout_error().records().front());
   if (known_ == nullptr) {
     fail({"42000", 102,
           "Incorrect syntax: the SQL Server stand-in knows only the kiosk's statements, not \"" +
@@ -124,7 +142,7 @@ void Statement::execute() {
       values.push_back(read_parameter(parameters[static_cast<std::size_t>(i)]));
       parameter_list.push_back(parameter_json(values.back()));
     }
-    connection->before_statement(known_->kind, collapse_white_space(text_));
+    connection->before_statement(known_->kind, collapse_white_space(text_), wait, limit);
   } catch (const DriverError& error) {
     fail(error.records().front());
   }

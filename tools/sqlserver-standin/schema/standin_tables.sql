@@ -6,11 +6,13 @@ CREATE TABLE _standin_logins (
 );
 
 -- Injected failures: statements whose text contains `pattern` (or, for the patterns CONNECT and
--- COMMIT, the connects and commits) fail with this SQLSTATE and message, `remaining` more times
+-- COMMIT, the connects and commits) first take `delay_ms` (connects and statements), then fail
+-- with this SQLSTATE and message (an empty SQLSTATE: they go on), `remaining` more times
 -- (-1: always).
 CREATE TABLE _standin_faults (
   pattern   TEXT NOT NULL,
-  sqlstate  TEXT NOT NULL,
-  message   TEXT NOT NULL,
-  remaining INTEGER NOT NULL DEFAULT -1
+  sqlstate  TEXT NOT NULL DEFAULT '',
+  message   TEXT NOT NULL DEFAULT '',
+  remaining INTEGER NOT NULL DEFAULT -1,
+  delay_ms  INTEGER NOT NULL DEFAULT 0
 );
