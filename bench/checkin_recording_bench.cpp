@@ -217,16 +217,15 @@ int main(int argc, char** argv) {
       config, [](const QString& key) { return key; }, [&](const QString&) { ++errors_shown; },
       [&](const QString&) { success_after_ns = since_start.nsecsElapsed(); },
       [](const QString&, const std::optional<QImage>&) {}, kStore, kiosk::testing::receipt_font_path());
-  const std::optional<kiosk::Patient> patient =
-      processor.verify_patient_by_number(kStore, QStringLiteral("1234567890"));
-  if (!patient) {
+  const kiosk::PatientLookup lookup = processor.verify_patient_by_number(kStore, QStringLiteral("1234567890"));
+  if (!lookup.is_found()) {
     std::fprintf(stderr, "the seeded patient was not found\n");
     return 1;
   }
   CapturingPrinter printer;
   int receipts = 0;
   // One check-in before timing: the pool's logins are made here, as by a kiosk's first customer.
-  processor.process_checkin(*patient, kStore, printer.ip(), printer.port());
+  processor.process_checkin(lookup.patient(), kStore, printer.ip(), printer.port());
   if (!printer.wait_for_connections(++receipts) || errors_shown > 0) {
     std::fprintf(stderr, "the first check-in did not complete cleanly\n");
     return 1;
@@ -253,7 +252,7 @@ int main(int argc, char** argv) {
         state.ResumeTiming();
 
         since_start.start();
-        processor.process_checkin(*patient, kStore, printer.ip(), printer.port());
+        processor.process_checkin(lookup.patient(), kStore, printer.ip(), printer.port());
 
         state.PauseTiming();
         success_ms += static_cast<double>(success_after_ns) / 1e6;

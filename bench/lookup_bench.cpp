@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("lookup/kiosk_layer", [&](benchmark::State& state) {
     for (auto _ : state) {
-      std::optional<kiosk::Patient> patient = processor.verify_patient_by_number(QStringLiteral("12"), patient_no);
-      if (!patient) state.SkipWithError("no patient");
-      benchmark::DoNotOptimize(patient);
+      kiosk::PatientLookup lookup = processor.verify_patient_by_number(QStringLiteral("12"), patient_no);
+      if (!lookup.is_found()) state.SkipWithError("no patient");
+      benchmark::DoNotOptimize(lookup);
     }
   })->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 

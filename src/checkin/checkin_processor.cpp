@@ -39,7 +39,8 @@ QString CheckInProcessor::create_store_connection_string(const QString& store_id
 
 std::unique_ptr<OdbcConnection> CheckInProcessor::get_db_connection(const QString& connection_string) const {
   try {
-    std::unique_ptr<OdbcConnection> connection = OdbcConnection::connect(connection_string);
+    std::unique_ptr<OdbcConnection> connection = OdbcConnection::connect(
+        connection_string, {db_time_limits.login_timeout_s, db_time_limits.query_timeout_s});
     log::info("Database connection successful");
     return connection;
   } catch (const OdbcError& e) {

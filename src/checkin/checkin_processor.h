@@ -4,9 +4,11 @@
 // connection and closes it before it returns. It reports to the customer only through the
 // callables it was given: the two message boxes and the on-screen receipt.
 
-#include "odbc/db_value.h"
 #include "checkin/patient.h"
+#include "checkin/patient_lookup.h"
+#include "odbc/db_value.h"
 #include "receipt/printer_limits.h"
+#include "shell/deployment_settings.h"
 
 #include <QImage>
 #include <QString>
@@ -53,6 +55,11 @@ class CheckInProcessor {
   // Shows the on-screen receipt (its whole text, and the barcode image when there is one) and
   // returns once the customer has closed it.
   using ShowReceipt = std::function<void(const QString& content, const std::optional<QImage>& barcode_image)>;
+  // Runs one step that may block (a lookup, the counts, the record, the printer connection) and
+  // returns when it has ended, rethrowing what it threw. The screen shows its indicator
+  // meanwhile and may run the step on another thread, so a step touches no widget and calls none
+  // of the callables above.
+  using StepRunner = std::function<void(const std::function<void()>& step)>;
 
   // `config` must outlive the processor; it is only read. `receipt_font_path` is the Latin font
   // file the receipt's text and the barcode's text are drawn in; `receipt_cjk_font_path` the CJK
@@ -72,19 +79,23 @@ class CheckInProcessor {
   // The processor connection string of that store's database. Throws ConfigurationError with the
   // store id when `stores` has no entry for it, or with the missing member's name.
   QString create_store_connection_string(const QString& store_id) const;
-  // An open connection (autocommit off), or nullptr after logging the driver's diagnostic.
+  // An open connection (autocommit off) with `db_time_limits`, or nullptr after logging the
+  // driver's diagnostic (a login time-out among them).
   std::unique_ptr<OdbcConnection> get_db_connection(const QString& connection_string) const;
 
   // --- Patient lookups ---------------------------------------------------------------------
-  // Each gives the first matching row as a Patient, or nullopt (not found or a database error,
-  // both logged). Only ConfigurationError from the connection string reaches the caller.
-  std::optional<Patient> verify_patient_by_number(const QString& store_id, const QString& patient_no) const;
-  std::optional<Patient> verify_patient_by_number_and_year(const QString& patient_no, const QString& birth_year,
-                                                           const QString& store_id) const;
-  std::optional<Patient> verify_patient_by_dob_and_phone(const QString& dob, const QString& last_four_digits,
-                                                         const QString& store_id) const;
-  std::optional<Patient> verify_patient_by_dob_and_address(const QString& dob, const QString& address_number,
-                                                           const QString& store_id) const;
+  // Each runs as one step (`run_step`) and gives the first matching row as found, no row as not
+  // found (logged), and no connection, a driver error or a time-out as unavailable (logged):
+  // never as not found. The one exception is a value the server refuses to convert (SQLSTATE
+  // class 22: letters for a numeric patient number, a month 13), which no row can match: not
+  // found. Only ConfigurationError from the connection string reaches the caller.
+  PatientLookup verify_patient_by_number(const QString& store_id, const QString& patient_no) const;
+  PatientLookup verify_patient_by_number_and_year(const QString& patient_no, const QString& birth_year,
+                                                  const QString& store_id) const;
+  PatientLookup verify_patient_by_dob_and_phone(const QString& dob, const QString& last_four_digits,
+                                                const QString& store_id) const;
+  PatientLookup verify_patient_by_dob_and_address(const QString& dob, const QString& address_number,
+                                                  const QString& store_id) const;
   static Patient create_patient_object(const std::vector<DbValue>& row, const std::vector<OdbcColumn>& columns);
   // Any date-of-birth value as MM/DD/YYYY; what it cannot read it logs and passes on as text.
   static QString convert_dob_format(const DbValue& dob);
@@ -94,7 +105,8 @@ class CheckInProcessor {
   // --- Check-in recording ------------------------------------------------------------------
   // Counts, numbered record, then (only once the record is committed) the success box and the
   // receipt; a record that could not be written shows only the translated "Error during
-  // check-in". Never throws: any other failure is logged with its trace and shown as the
+  // check-in". The counts, the record and the printer connection each run as one step
+  // (`run_step`); a time-out is a database error like any other. Never throws: any other failure is logged with its trace and shown as the
   // translated "An unexpected error occurred. Please try again."; nothing written is undone.
   void process_checkin(const Patient& patient, const QString& store_id, const QString& printer_ip,
                        const QVariant& printer_port);
@@ -173,6 +185,10 @@ class CheckInProcessor {
   // How long print_receipt waits for the printer; the kiosk's own limits unless a test sets
   // shorter ones.
   PrinterLimits printer_limits;
+  // Set by the screen after construction: the deployment's limits for every connection, and how
+  // a step that may block is run (by default directly, on the calling thread).
+  DatabaseTimeLimits db_time_limits;
+  StepRunner run_step = [](const std::function<void()>& step) { step(); };
 
  private:
   const ReceiptFonts& receipt_fonts() const;

@@ -51,19 +51,22 @@ void CheckInProcessor::process_checkin(const Patient& patient, const QString& st
     const bool new_customer = patient.is_new_customer();
     const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
 
-    step = QStringLiteral("counting the claims (get_claims_info)");
-    const ClaimsInfo claims_info = new_customer ? ClaimsInfo{} : get_claims_info(patient_no, store_id);
-
-    step = QStringLiteral("counting the new prescriptions (get_presmsg_info)");
     const QString last_four_phone = last_four_phone_characters(patient);
-    const std::optional<std::int64_t> presmsg_info =
-        get_presmsg_info(new_customer ? DbValue(new_customer_number()) : patient_no,
-                         patient.value_or(QStringLiteral("DOB"), DbMissing{}),
-                         patient.value_or(QStringLiteral("LNAME"), DbMissing{}), last_four_phone, store_id);
+    ClaimsInfo claims_info;
+    std::optional<std::int64_t> presmsg_info;
+    // The counts are one step; `step` is read only after it has ended.
+    run_step([&] {
+      step = QStringLiteral("counting the claims (get_claims_info)");
+      if (!new_customer) claims_info = get_claims_info(patient_no, store_id);
+      step = QStringLiteral("counting the new prescriptions (get_presmsg_info)");
+      presmsg_info = get_presmsg_info(new_customer ? DbValue(new_customer_number()) : patient_no,
+                                      patient.value_or(QStringLiteral("DOB"), DbMissing{}),
+                                      patient.value_or(QStringLiteral("LNAME"), DbMissing{}), last_four_phone, store_id);
+    });
 
     step = QStringLiteral("writing the check-in record (insert_checkin_record)");
-    const CheckinRecordResult record =
-        insert_checkin_record(patient, store_id, new_customer ? kNewCustomerReason : kReason);
+    CheckinRecordResult record;
+    run_step([&] { record = insert_checkin_record(patient, store_id, new_customer ? kNewCustomerReason : kReason); });
     if (!record.success) {
       step = QStringLiteral("showing the check-in error");
       show_error_message(translate(QStringLiteral("Error during check-in")));

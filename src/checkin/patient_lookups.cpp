@@ -8,24 +8,36 @@
 namespace kiosk {
 namespace {
 
-// One lookup: its own connection and cursor, the first row only. Both are released on every
-// path by their owners, the cursor first. Only the configuration error leaves this function.
-std::optional<Patient> look_up(const CheckInProcessor& processor, const QString& store_id, const QString& sql,
-                               const std::vector<DbValue>& parameters, const QString& not_found_line) {
+// SQLSTATE class 22, a data exception: the server refused to convert a value the customer gave
+// (letters compared with a numeric patient number, a month 13). It did look, and no row can hold
+// such a value, so this is the one driver error that means "not found".
+bool is_refused_value(const OdbcDiagnostic& diagnostic) { return diagnostic.sqlstate().startsWith(u"22"); }
+
+// One lookup: its own connection and cursor, the first row only, as one step of the screen. Both
+// are released on every path by their owners, the cursor first. Only the configuration error
+// leaves this function.
+PatientLookup look_up(const CheckInProcessor& processor, const QString& store_id, const QString& sql,
+                      const std::vector<DbValue>& parameters, const QString& not_found_line) {
   const QString connection_string = processor.create_store_connection_string(store_id);
-  std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
-  if (!connection) return std::nullopt;
-  try {
-    std::unique_ptr<OdbcStatement> cursor = connection->statement();
-    cursor->execute(sql, parameters);
-    if (std::optional<std::vector<DbValue>> row = cursor->fetch()) {
-      return CheckInProcessor::create_patient_object(*row, cursor->columns());
+  PatientLookup result = PatientLookup::unavailable();
+  processor.run_step([&] {
+    std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
+    if (!connection) return;
+    try {
+      std::unique_ptr<OdbcStatement> cursor = connection->statement();
+      cursor->execute(sql, parameters);
+      if (std::optional<std::vector<DbValue>> row = cursor->fetch()) {
+        result = PatientLookup::found(CheckInProcessor::create_patient_object(*row, cursor->columns()));
+        return;
+      }
+      log::info(not_found_line);
+      result = PatientLookup::not_found();
+    } catch (const OdbcError& e) {
+      log::error(QLatin1String("Database error during patient verification: ") + e.diagnostic().text());
+      if (is_refused_value(e.diagnostic())) result = PatientLookup::not_found();
     }
-    log::info(not_found_line);
-  } catch (const OdbcError& e) {
-    log::error(QLatin1String("Database error during patient verification: ") + e.diagnostic().text());
-  }
-  return std::nullopt;
+  });
+  return result;
 }
 
 // The typed number followed by "%", with LIKE's own characters made literal so that "1%" finds
@@ -45,29 +57,29 @@ QString address_pattern(const QString& address_number) {
 
 }  // namespace
 
-std::optional<Patient> CheckInProcessor::verify_patient_by_number(const QString& store_id,
-                                                                  const QString& patient_no) const {
-  return look_up(*this, store_id, sql::kPatientByNumber, {patient_no}, QLatin1String("Customer not found: ") + patient_no);
+PatientLookup CheckInProcessor::verify_patient_by_number(const QString& store_id, const QString& patient_no) const {
+  return look_up(*this, store_id, sql::kPatientByNumber, {patient_no},
+                 QLatin1String("Customer not found: ") + patient_no);
 }
 
-std::optional<Patient> CheckInProcessor::verify_patient_by_number_and_year(const QString& patient_no,
-                                                                           const QString& birth_year,
-                                                                           const QString& store_id) const {
+PatientLookup CheckInProcessor::verify_patient_by_number_and_year(const QString& patient_no,
+                                                                  const QString& birth_year,
+                                                                  const QString& store_id) const {
   return look_up(*this, store_id, sql::kPatientByNumberAndYear, {patient_no, birth_year},
                  QLatin1String("Customer not found: ") + patient_no + QLatin1String(", ") + birth_year);
 }
 
-std::optional<Patient> CheckInProcessor::verify_patient_by_dob_and_phone(const QString& dob,
-                                                                         const QString& last_four_digits,
-                                                                         const QString& store_id) const {
+PatientLookup CheckInProcessor::verify_patient_by_dob_and_phone(const QString& dob,
+                                                                  const QString& last_four_digits,
+                                                                  const QString& store_id) const {
   return look_up(*this, store_id, sql::kPatientByDobAndPhone, {dob, last_four_digits, last_four_digits},
                  QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Last 4 digits ") +
                      last_four_digits);
 }
 
-std::optional<Patient> CheckInProcessor::verify_patient_by_dob_and_address(const QString& dob,
-                                                                           const QString& address_number,
-                                                                           const QString& store_id) const {
+PatientLookup CheckInProcessor::verify_patient_by_dob_and_address(const QString& dob,
+                                                                  const QString& address_number,
+                                                                  const QString& store_id) const {
   return look_up(*this, store_id, sql::kPatientByDobAndAddress, {dob, address_pattern(address_number)},
                  QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Address number ") +
                      address_number);

@@ -55,7 +55,10 @@ void CheckInProcessor::finish_receipt(PendingReceipt receipt) {
     use_virtual_printer(receipt.checkin_number, receipt.receipt_text, receipt.barcode_image);
     return;
   }
-  const PrintOutcome outcome = receipt.sending->wait();
+  PrintOutcome outcome;
+  // The job went out while the success box was up; what is left of it (connecting, sending, the
+  // status replies, each within the printer's limits) is one step of the screen.
+  run_step([&] { outcome = receipt.sending->wait(); });
   if (outcome.paper_near_end) log::warning("Printer reports paper near end: the paper roll needs replacing soon.");
   if (!outcome.failure) {
     log::info("Receipt sent to printer successfully.");

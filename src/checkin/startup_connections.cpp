@@ -44,12 +44,13 @@ Section store_section(const nlohmann::ordered_json& config) {
 
 std::unique_ptr<OdbcConnection> connect_at_startup(const nlohmann::ordered_json& config,
                                                    Section (*section_of)(const nlohmann::ordered_json&),
-                                                   const DatabaseNames& names) {
+                                                   const DatabaseNames& names, const DatabaseTimeLimits& limits) {
   try {
     const Section section = section_of(config);
     const QString text =
         connection_string(QLatin1String(kProcessorDriver), connection_settings(section.json, section.name));
-    std::unique_ptr<OdbcConnection> connection = OdbcConnection::connect(text);
+    std::unique_ptr<OdbcConnection> connection =
+        OdbcConnection::connect(text, {limits.login_timeout_s, limits.query_timeout_s});
     log::info(std::string(names.title) + " database connection successful");
     return connection;
   } catch (const ConfigurationError& e) {
@@ -64,12 +65,14 @@ std::unique_ptr<OdbcConnection> connect_at_startup(const nlohmann::ordered_json&
 
 }  // namespace
 
-std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordered_json& config) {
-  return connect_at_startup(config, checkin_section, {"Check-in", "checkin"});
+std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordered_json& config,
+                                                          const DatabaseTimeLimits& limits) {
+  return connect_at_startup(config, checkin_section, {"Check-in", "checkin"}, limits);
 }
 
-std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config) {
-  return connect_at_startup(config, store_section, {"Store", "store"});
+std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config,
+                                                        const DatabaseTimeLimits& limits) {
+  return connect_at_startup(config, store_section, {"Store", "store"}, limits);
 }
 
 }  // namespace kiosk

@@ -2,7 +2,10 @@
 // The start-up check of both databases, with the same driver and connection strings as the
 // check-in processor's, so that both draw on one connection pool. Each function
 // either gives an open connection, which the main window then holds unused until the program
-// ends, or logs why not and gives nullptr. Neither throws.
+// ends, or logs why not and gives nullptr. Neither throws. Both connect within `limits` (a login
+// slower than its time-out is a connection error like any other).
+
+#include "shell/deployment_settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +17,13 @@ class OdbcConnection;
 
 // The check-in database of section `checkin`. Logs "Check-in database connection successful",
 // "Missing key in checkin configuration: '<key>'" or "Check-in database connection error: ...".
-std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordered_json& config);
+std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordered_json& config,
+                                                          const DatabaseTimeLimits& limits = {});
 
 // The store database of the entry of `stores` named by `store_id` exactly as configured. Logs
 // "Store database connection successful", "Missing key in store configuration: '<key>'" (the
 // store id when `stores` has no entry for it) or "Store database connection error: ...".
-std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config);
+std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config,
+                                                        const DatabaseTimeLimits& limits = {});
 
 }  // namespace kiosk

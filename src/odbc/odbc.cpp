@@ -185,6 +185,7 @@ struct OdbcConnection::Handles {
   bool connected = false;
   // A writing unit of work is open, or a failed call may have left a transaction open.
   bool rollback_on_release = false;
+  int query_timeout_s = 0;
 
   ~Handles() {
     if (!connected) return;
@@ -204,10 +205,17 @@ OdbcConnection::OdbcConnection(std::unique_ptr<Handles> handles) : handles_(std:
 
 OdbcConnection::~OdbcConnection() = default;
 
-std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connection_string) {
+std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connection_string,
+                                                        const OdbcTimeLimits& limits) {
   SQLHENV environment = shared_environment();
   auto handles = std::unique_ptr<Handles>(new Handles{allocate(SQL_HANDLE_DBC, environment, SQL_HANDLE_ENV)});
   SQLHDBC dbc = handles->connection.get();
+  handles->query_timeout_s = std::max(limits.query_timeout_s, 0);
+  // Set before connecting: the driver manager hands it to the driver it loads for the string.
+  if (limits.login_timeout_s > 0) {
+    check(SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, attribute_value(limits.login_timeout_s), SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  }
 
   check(SQLDriverConnectW(dbc, nullptr, to_sqlwchar(connection_string), SQL_NTS, nullptr, 0, nullptr,
                           SQL_DRIVER_NOPROMPT),
@@ -215,6 +223,12 @@ std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connectio
   handles->connected = true;
   check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, attribute_value(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
         SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  // Requests other than statements (a commit, a roll-back) get the same limit as a statement.
+  if (handles->query_timeout_s > 0) {
+    check(SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, attribute_value(handles->query_timeout_s),
+                             SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  }
   return std::unique_ptr<OdbcConnection>(new OdbcConnection(std::move(handles)));
 }
 
@@ -264,6 +278,12 @@ struct OdbcStatement::Handle {
 
 std::unique_ptr<OdbcStatement> OdbcConnection::statement() {
   HandleOwner owner = allocate(SQL_HANDLE_STMT, handles_->connection.get(), SQL_HANDLE_DBC);
+  if (handles_->query_timeout_s > 0) {
+    // A statement attribute in ODBC 3: each statement carries its own.
+    check(SQLSetStmtAttrW(owner.get(), SQL_ATTR_QUERY_TIMEOUT, attribute_value(handles_->query_timeout_s),
+                          SQL_IS_UINTEGER),
+          SQL_HANDLE_STMT, owner.get(), "SQLSetStmtAttrW");
+  }
   return std::unique_ptr<OdbcStatement>(
       new OdbcStatement(std::make_unique<OdbcStatement::Handle>(std::move(owner), handles_->rollback_on_release)));
 }

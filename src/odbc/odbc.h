@@ -49,12 +49,23 @@ struct OdbcColumn {
 
 class OdbcStatement;
 
+// How long one connection may wait, in whole seconds as ODBC counts them. 0 leaves the driver's
+// default, which for SQL Server's drivers is no limit for statements.
+struct OdbcTimeLimits {
+  int login_timeout_s = 0;  // connecting (SQL_ATTR_LOGIN_TIMEOUT)
+  // Every statement of the connection (SQL_ATTR_QUERY_TIMEOUT), a lock wait included, and every
+  // other request on it, such as a commit (SQL_ATTR_CONNECTION_TIMEOUT).
+  int query_timeout_s = 0;
+};
+
 class OdbcConnection {
  public:
   // Connects with a full connection string; autocommit is switched off. With the driver
   // manager's pooling on, the connection may be a pooled one of an earlier user (checked alive by
-  // the driver manager). Throws OdbcError.
-  static std::unique_ptr<OdbcConnection> connect(const QString& connection_string);
+  // the driver manager). Within the limits: a connect or a later statement that runs out of its
+  // time fails like any driver error, with the driver's SQLSTATE (HYT00 for SQL Server's
+  // drivers). Throws OdbcError, also when the driver refuses a limit.
+  static std::unique_ptr<OdbcConnection> connect(const QString& connection_string, const OdbcTimeLimits& limits = {});
   // Disconnects (with pooling: hands the connection back to the pool). Whatever a writing unit
   // of work (begin_transaction) or a failed call may have left open is rolled back first, so
   // that no transaction and none of its locks outlive this object.
@@ -62,7 +73,8 @@ class OdbcConnection {
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  // A new statement (cursor) on this connection. Throws OdbcError.
+  // A new statement (cursor) on this connection, with the connection's query time-out. Throws
+  // OdbcError.
   std::unique_ptr<OdbcStatement> statement();
   // Starts a unit of work that writes: until commit() or rollback() succeeds, destroying the
   // connection rolls it back first. Reads need no such care; a failed statement or commit marks

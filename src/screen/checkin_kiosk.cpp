@@ -8,6 +8,7 @@
 #include "screen/scaled_design_view.h"
 #include "screen/staff_exit.h"
 #include "screen/virtual_printer_window.h"
+#include "screen/wait_indicator.h"
 #include "screen/walk_away_guard.h"
 #include "shell/log.h"
 
@@ -49,7 +50,8 @@ void keep_on_screen(QWidget& window) {
 CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
                            OdbcConnection* store_db_conn, const QString& current_version,
                            const QString& dtlang_json_path, const QString& /*bg_image_path*/,
-                           const QString& logo_image_path, const QString& arial_font_path)
+                           const QString& logo_image_path, const QString& arial_font_path,
+                           const DatabaseTimeLimits& database_time_limits)
     : QWidget(nullptr), config(config) {
   log::info("Initializing CheckInKiosk");
   setObjectName(QStringLiteral("KioskWidget"));
@@ -114,6 +116,16 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
         show_virtual_receipt(content, barcode_image);
       },
       store_id, arial_font_path);
+  checkin_processor->db_time_limits = database_time_limits;
+  // Not in the page's layout: it survives every rebuild of the home page and covers it whole.
+  wait_indicator = new WaitIndicator(this);
+  checkin_processor->run_step = [this](const std::function<void()>& step) {
+    if (!wait_indicator) {
+      step();
+      return;
+    }
+    wait_indicator->run(translate(QStringLiteral("One moment, please…")), step);
+  };
 }
 
 CheckInKiosk::~CheckInKiosk() {

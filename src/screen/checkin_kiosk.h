@@ -7,6 +7,7 @@
 #include "screen/modal_windows.h"
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
+#include "shell/deployment_settings.h"
 
 #include <QImage>
 #include <QMap>
@@ -39,6 +40,7 @@ class OdbcConnection;
 class Patient;
 class StaffExit;
 class WalkAwayGuard;
+class WaitIndicator;
 
 class CheckInKiosk : public QWidget {
   Q_OBJECT
@@ -48,9 +50,11 @@ class CheckInKiosk : public QWidget {
 
   // `config` must outlive the screen. The two connections are held, never used. Throws
   // ScreenConfigurationError when a key the screen needs is missing or the time zone is unknown.
+  // `database_time_limits` bound every connection of the processor.
   CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
                OdbcConnection* store_db_conn, const QString& current_version, const QString& dtlang_json_path,
-               const QString& bg_image_path, const QString& logo_image_path, const QString& arial_font_path);
+               const QString& bg_image_path, const QString& logo_image_path, const QString& arial_font_path,
+               const DatabaseTimeLimits& database_time_limits = {});
   ~CheckInKiosk() override;
   Q_DISABLE_COPY_MOVE(CheckInKiosk)
 
@@ -159,6 +163,9 @@ class CheckInKiosk : public QWidget {
   // The staff exit chord and its PIN dialog. Owned; disabled until given a PIN hash.
   StaffExit* staff_exit = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
+  // The "One moment, please…" layer over the screen while a step that may block runs; the
+  // processor runs each such step through it.
+  QPointer<WaitIndicator> wait_indicator;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -30,6 +30,14 @@
 namespace kiosk {
 namespace {
 
+// The store database could not be asked (no connection, a driver error, a time-out): the
+// customer is sent to the staff, never into the not-found branches, which would offer an
+// existing customer a second registration.
+void show_records_unavailable(CheckInKiosk& kiosk) {
+  kiosk.show_error_message(
+      kiosk.translate(QStringLiteral("We can't reach the pharmacy records right now. Please see the pharmacy staff.")));
+}
+
 // A text field of a Patient for display; NULL shows as nothing.
 QString field_text(const Patient& patient, const QString& name) {
   const DbValue value = patient.value_or(name, DbMissing{});
@@ -107,12 +115,16 @@ void CheckInKiosk::process_scanned_barcode(const QString& store_id, const QStrin
         return;
       }
     }
-    const std::optional<Patient> patient = checkin_processor->verify_patient_by_number(store_id, patient_no);
-    if (!patient) {
+    const PatientLookup lookup = checkin_processor->verify_patient_by_number(store_id, patient_no);
+    if (lookup.is_unavailable()) {
+      show_records_unavailable(*this);
+      return;
+    }
+    if (!lookup.is_found()) {
       show_error_message(QStringLiteral("Customer not found"));
       return;
     }
-    confirm_patient_info(*patient);
+    confirm_patient_info(lookup.patient());
   });
 }
 
@@ -140,10 +152,11 @@ void CheckInKiosk::process_pickup_code(const QString& code) {
       show_error_message(translate(QStringLiteral("Invalid birth year. Please enter a 4-digit year.")));
       return;
     }
-    const std::optional<Patient> patient =
-        checkin_processor->verify_patient_by_number_and_year(code, *birth_year, store_id);
-    if (patient) {
-      confirm_patient_info(*patient);
+    const PatientLookup lookup = checkin_processor->verify_patient_by_number_and_year(code, *birth_year, store_id);
+    if (lookup.is_unavailable()) {
+      show_records_unavailable(*this);
+    } else if (lookup.is_found()) {
+      confirm_patient_info(lookup.patient());
     } else {
       get_address_number(code, birth_year);
     }
@@ -164,9 +177,11 @@ void CheckInKiosk::get_phone_number(const QString& dob) {
     show_error_message(translate(QStringLiteral("Invalid phone number. Please enter the last 4 digits.")));
     return;
   }
-  const std::optional<Patient> patient = checkin_processor->verify_patient_by_dob_and_phone(dob, *digits, store_id);
-  if (patient) {
-    confirm_patient_info(*patient);
+  const PatientLookup lookup = checkin_processor->verify_patient_by_dob_and_phone(dob, *digits, store_id);
+  if (lookup.is_unavailable()) {
+    show_records_unavailable(*this);
+  } else if (lookup.is_found()) {
+    confirm_patient_info(lookup.patient());
   } else {
     ask_if_new_patient(dob);
   }
@@ -203,22 +218,26 @@ void CheckInKiosk::get_address_number(const QString& code_or_dob, const std::opt
     show_error_message(not_found);
     return;
   }
+  const PatientLookup lookup =
+      birth_year ? checkin_processor->verify_patient_by_number_and_year(code_or_dob, *birth_year, store_id)
+                 : checkin_processor->verify_patient_by_dob_and_address(code_or_dob, *address_number, store_id);
+  if (lookup.is_unavailable()) {
+    show_records_unavailable(*this);
+    return;
+  }
   if (!birth_year) {
-    const std::optional<Patient> patient =
-        checkin_processor->verify_patient_by_dob_and_address(code_or_dob, *address_number, store_id);
-    if (patient) {
-      confirm_patient_info(*patient);
+    if (lookup.is_found()) {
+      confirm_patient_info(lookup.patient());
     } else {
       show_error_message(not_found);
     }
     return;
   }
-  const std::optional<Patient> patient =
-      checkin_processor->verify_patient_by_number_and_year(code_or_dob, *birth_year, store_id);
   // A patient without a street address (NULL) has nothing to compare and is simply no match.
-  const DbValue address = patient ? patient->value_or(QStringLiteral("ADDRSTR"), DbMissing{}) : DbValue{DbMissing{}};
+  const DbValue address =
+      lookup.is_found() ? lookup.patient().value_or(QStringLiteral("ADDRSTR"), DbMissing{}) : DbValue{DbMissing{}};
   if (!is_missing(address) && plain_text(address).startsWith(*address_number, Qt::CaseSensitive)) {
-    confirm_patient_info(*patient);
+    confirm_patient_info(lookup.patient());
   } else {
     show_error_message(not_found);
   }

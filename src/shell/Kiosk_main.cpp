@@ -137,6 +137,10 @@ bool BackgroundWindow::load_configuration() {
       log::warning(QStringLiteral("Deployment setting %1 is not a positive whole number; its default is used").arg(name));
     }
     staff_pin_hash_ = deployment.staff_pin_hash;
+    database_time_limits_ = deployment.database_time_limits;
+    log::info(QStringLiteral("Database time limits: login %1 s, query %2 s")
+                  .arg(database_time_limits_.login_timeout_s)
+                  .arg(database_time_limits_.query_timeout_s));
     config = load_encrypted_config(deployment.encryption_key);
     current_version = get_version(config);
     return true;
@@ -206,11 +210,11 @@ bool BackgroundWindow::ask_about_update(const QString& title, const QString& tex
 }
 
 std::unique_ptr<OdbcConnection> BackgroundWindow::get_checkin_db_connection() const {
-  return kiosk::get_checkin_db_connection(config);
+  return kiosk::get_checkin_db_connection(config, database_time_limits_);
 }
 
 std::unique_ptr<OdbcConnection> BackgroundWindow::get_store_db_connection() const {
-  return kiosk::get_store_db_connection(config);
+  return kiosk::get_store_db_connection(config, database_time_limits_);
 }
 
 bool BackgroundWindow::check_databases() {
@@ -253,7 +257,7 @@ bool BackgroundWindow::build_window() {
                                 : json_excerpt(current_version);
     screen = std::make_unique<CheckInKiosk>(config, styleSheet(), checkin_db_conn.get(), store_db_conn.get(),
                                             version, dtlang_json_path, bg_image_path, logo_image_path,
-                                            arial_font_path);
+                                            arial_font_path, database_time_limits_);
   } catch (const std::exception& e) {
     // A key that only the kiosk screen reads is missing or unusable.
     fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), kConfigurationError,

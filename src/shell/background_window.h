@@ -4,6 +4,7 @@
 // database connections, all of which live until the window is destroyed.
 
 #include "shell/config.h"
+#include "shell/deployment_settings.h"
 #include "shell/update_check.h"
 
 #include <QMainWindow>
@@ -105,6 +106,7 @@ class BackgroundWindow : public QMainWindow {
   UpdateSettings update_settings_;
   QString staff_pin_hash_;
   bool staff_leaving_ = false;
+  DatabaseTimeLimits database_time_limits_;  // of every connection, from the deployment settings
   bool startup_failed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The deployment settings kept outside the configuration file. The key, the update address, the
-// password and the staff PIN's hash are secrets (or lead to one): callers never log them.
+// password and the staff PIN's hash are secrets (or lead to one): callers never log them. The database
+// time limits are not.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,14 @@ namespace kiosk {
 inline constexpr qint64 kDefaultUpdateMaxBytes = qint64(512) * 1024 * 1024;
 inline constexpr int kDefaultUpdateDownloadTimeoutS = 600;
 
+// How long every database connection may wait, in whole seconds: to log in, and for each
+// statement (a lock wait included). Every database wait of the kiosk has one of these limits.
+struct DatabaseTimeLimits {
+  static constexpr int kMaxSeconds = 600;
+  int login_timeout_s = 5;
+  int query_timeout_s = 10;
+};
+
 struct DeploymentSettings {
   std::string encryption_key;  // Fernet key of encrypted_config.json; empty when not set
   QString update_server_url;   // empty when not set
@@ -24,6 +33,7 @@ struct DeploymentSettings {
   // Names of the number settings that were set to something other than a positive whole number
   // (within range); their defaults stand.
   QStringList unusable;
+  DatabaseTimeLimits database_time_limits;
 };
 
 // Each value from its environment variable (KIOSK_ENCRYPTION_KEY, KIOSK_UPDATE_SERVER_URL,
@@ -31,7 +41,10 @@ struct DeploymentSettings {
 // KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S, KIOSK_STAFF_PIN_HASH) when that is set and not empty, else
 // from "deployment.ini" in the data directory, section [deployment], keys named as the variables
 // without "KIOSK_" in lower case. A missing or unreadable file, section or key leaves the value empty (or at its
-// default); never throws.
+// default); never throws. The database time limits come the same way from
+// KIOSK_DB_LOGIN_TIMEOUT_S / db_login_timeout_s and KIOSK_DB_QUERY_TIMEOUT_S /
+// db_query_timeout_s: whole seconds from 1 to DatabaseTimeLimits::kMaxSeconds; any other value
+// keeps the default and is named in `unusable` (a database wait never loses its limit).
 DeploymentSettings read_deployment_settings();
 
 }  // namespace kiosk

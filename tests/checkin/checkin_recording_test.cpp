@@ -171,10 +171,10 @@ struct Scene {
 
   // Patient 12345 as the barcode lookup reads it, so the record carries the row's own kinds.
   Patient existing_patient() {
-    std::optional<Patient> patient = processor->verify_patient_by_number(kStore, QStringLiteral("12345"));
-    if (!patient) throw std::runtime_error("patient 12345 was not found");
+    const PatientLookup lookup = processor->verify_patient_by_number(kStore, QStringLiteral("12345"));
+    if (!lookup.is_found()) throw std::runtime_error("patient 12345 was not found");
     server.clear_events();
-    return *patient;
+    return lookup.patient();
   }
 
   int record_count() const {

@@ -1,5 +1,6 @@
 // The four patient lookups against the stand-in through unixODBC: what each finds, what it logs
-// when it finds nothing or the server fails, what it sends, and that every connection closes.
+// when it finds nothing or the server fails, that a failure is never a "not found", what it
+// sends, and that every connection closes.
 #include "checkin/checkin_processor.h"
 #include "checkin/configuration_error.h"
 #include "checkin/sql_statements.h"
@@ -18,7 +19,8 @@ using testing::LogCapture;
 using testing::StandinDatabase;
 using testing::StandinServer;
 
-using Lookup = std::function<std::optional<Patient>(const CheckInProcessor&)>;
+using Lookup = std::function<PatientLookup(const CheckInProcessor&)>;
+using Outcome = PatientLookup::Outcome;
 
 Lookup by_number(const char* store, const char* number) {
   return [=](const CheckInProcessor& p) {
@@ -41,9 +43,9 @@ Lookup by_dob_and_address(const char* dob, const char* number) {
   };
 }
 
-std::int64_t number_of(const std::optional<Patient>& patient) {
-  if (!patient) return 0;
-  const std::optional<DbValue> number = patient->value_of_field(QStringLiteral("PATIENTNO"));
+std::int64_t number_of(const PatientLookup& lookup) {
+  if (!lookup.is_found()) return 0;
+  const std::optional<DbValue> number = lookup.patient().value_of_field(QStringLiteral("PATIENTNO"));
   return number && std::holds_alternative<std::int64_t>(*number) ? std::get<std::int64_t>(*number) : -1;
 }
 
@@ -82,7 +84,8 @@ class PatientLookupsTest : public ::testing::Test {
   StandinDatabase checkin_ = server_.add_checkin_database();
   nlohmann::ordered_json config_;
   CheckInProcessor processor_{config_, [](const QString& key) { return key; }, [](const QString&) {},
-                              [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, QStringLiteral("12"), QString()};
+                              [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {},
+                              QStringLiteral("12"), QString()};
 };
 
 TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
@@ -94,6 +97,7 @@ TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
     std::int64_t want;         // the patient number found, 0 for none
     const char* second_line;   // after the connection line: nullptr when found; "ERROR - ..." a prefix
   };
+  // A value the server refuses to convert (SQLSTATE class 22) can match no row: not found too.
   const Case cases[] = {
       {"number", by_number("12", "1001"), 1001, nullptr},
       {"number with blanks, as the server converts it", by_number("12", " 1007 "), 1007, nullptr},
@@ -128,7 +132,9 @@ TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     LogCapture log;
-    EXPECT_EQ(number_of(c.lookup(processor_)), c.want);
+    const PatientLookup lookup = c.lookup(processor_);
+    EXPECT_EQ(number_of(lookup), c.want);
+    EXPECT_EQ(lookup.outcome(), c.want != 0 ? Outcome::found : Outcome::not_found);
     const QStringList lines = log.lines();
     ASSERT_EQ(lines.size(), c.second_line ? 2 : 1) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines[0], connected);
@@ -177,8 +183,9 @@ TEST_F(PatientLookupsTest, SendsItsStatementWithTextParameters) {
 }
 
 TEST_F(PatientLookupsTest, PatientHoldsEveryColumnInOrderWithItsKind) {
-  const std::optional<Patient> maria = by_number("12", "1001")(processor_);
-  ASSERT_TRUE(maria.has_value());
+  const PatientLookup lookup = by_number("12", "1001")(processor_);
+  ASSERT_TRUE(lookup.is_found());
+  const Patient* maria = &lookup.patient();
   QStringList names;
   for (const auto& field : maria->fields()) names << field.first;
   EXPECT_EQ(names, (QStringList{"PATIENTNO", "FNAME", "LNAME", "MNAME", "DOB", "SEX", "PHONE", "MOBILENO", "EMAIL",
@@ -196,38 +203,61 @@ TEST_F(PatientLookupsTest, PatientHoldsEveryColumnInOrderWithItsKind) {
   } names_cases[] = {{"1002", "明", "李"}, {"1004", "Lucía", "Martínez"}, {"1007", "José", "Hernández"}};
   for (const auto& c : names_cases) {
     SCOPED_TRACE(c.number);
-    const std::optional<Patient> patient = by_number("12", c.number)(processor_);
-    ASSERT_TRUE(patient.has_value());
+    const PatientLookup lookup_of_name = by_number("12", c.number)(processor_);
+    ASSERT_TRUE(lookup_of_name.is_found());
+    const Patient* patient = &lookup_of_name.patient();
     EXPECT_EQ(patient->value_of_field("FNAME"), DbValue(QString::fromUtf8(c.first)));
     EXPECT_EQ(patient->value_of_field("LNAME"), DbValue(QString::fromUtf8(c.last)));
   }
 }
 
-TEST_F(PatientLookupsTest, NoConnectionMeansNoPatientAndOnlyTheConnectionLine) {
+TEST_F(PatientLookupsTest, NoConnectionIsUnavailableWithOnlyTheConnectionLine) {
   config_["stores"]["12"]["password"] = "refused";
   const Lookup lookups[] = {by_number("12", "1001"), by_number_and_year("1007", "1955"),
                             by_dob_and_phone("03/07/1985", "1234"), by_dob_and_address("01/02/1990", "12")};
   for (const Lookup& lookup : lookups) {
     LogCapture log;
-    EXPECT_EQ(lookup(processor_), std::nullopt);
+    EXPECT_EQ(lookup(processor_).outcome(), Outcome::unavailable);
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(QLatin1String("ERROR - Database connection error: [28000] ")));
   }
   EXPECT_TRUE(server_.events("execute").empty());
 }
 
-TEST_F(PatientLookupsTest, ServerFailureDuringTheStatementIsLoggedAndTheConnectionClosed) {
-  server_.add_fault(store_, QStringLiteral("FROM PATIENT"), QStringLiteral("08S01"),
-                    QStringLiteral("Communication link failure"));
+// A failing or silent server is "unavailable", never "not found": the connection lost, a
+// deadlock, a statement or a login that runs out of its time-out. Each is logged with its
+// SQLSTATE and the connection closed.
+TEST_F(PatientLookupsTest, ServerFailuresAndTimeOutsAreUnavailable) {
+  processor_.db_time_limits = {1, 1};
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    const char* line;  // the last log line, as a prefix
+  };
+  const Case cases[] = {
+      {"connection lost",
+       [&] { server_.add_fault(store_, "FROM PATIENT", "08S01", "Communication link failure"); },
+       "ERROR - Database error during patient verification: [08S01] Communication link failure"},
+      {"deadlock victim", [&] { server_.add_fault(store_, "FROM PATIENT", "40001", "Transaction was deadlocked"); },
+       "ERROR - Database error during patient verification: [40001] Transaction was deadlocked"},
+      {"statement beyond the query time-out", [&] { server_.add_delay(store_, "FROM PATIENT", 5000); },
+       "ERROR - Database error during patient verification: [HYT00] Query timeout expired"},
+      {"login beyond the login time-out", [&] { server_.add_delay(store_, "CONNECT", 5000); },
+       "ERROR - Database connection error: [HYT00] Login timeout expired"},
+  };
   const Lookup lookups[] = {by_number("12", "1001"), by_number_and_year("1007", "1955"),
                             by_dob_and_phone("03/07/1985", "1234"), by_dob_and_address("01/02/1990", "12")};
-  for (const Lookup& lookup : lookups) {
-    LogCapture log;
-    EXPECT_EQ(lookup(processor_), std::nullopt);
-    ASSERT_EQ(log.lines().size(), 2);
-    EXPECT_EQ(log.lines()[1],
-              QStringLiteral("ERROR - Database error during patient verification: [08S01] Communication link failure"));
-    expect_all_closed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server_.exec(store_, "DELETE FROM _standin_faults");
+    c.arrange();
+    for (const Lookup& lookup : lookups) {
+      LogCapture log;
+      EXPECT_EQ(lookup(processor_).outcome(), Outcome::unavailable);
+      ASSERT_FALSE(log.lines().isEmpty());
+      EXPECT_TRUE(log.lines().back().startsWith(QString::fromUtf8(c.line))) << log.lines().back().toStdString();
+      expect_all_closed();
+    }
   }
 }
 

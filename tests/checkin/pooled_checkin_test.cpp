@@ -45,9 +45,9 @@ class PooledCheckin : public ::testing::Test {
         [this](const QString& message) { shown_ << QStringLiteral("success: ") + message.section('\n', 0, 0); },
         [this](const QString& content, const std::optional<QImage>&) { receipts_ << content; }, kStore,
         testing::receipt_font_path());
-    std::optional<Patient> found = processor_->verify_patient_by_number(kStore, QStringLiteral("12345"));
-    if (!found) throw std::runtime_error("patient 12345 was not found");
-    patient_ = *found;
+    const PatientLookup found = processor_->verify_patient_by_number(kStore, QStringLiteral("12345"));
+    if (!found.is_found()) throw std::runtime_error("patient 12345 was not found");
+    patient_ = found.patient();
   }
 
   // One check-in with the receipt on screen; what the customer saw, from this check-in only.

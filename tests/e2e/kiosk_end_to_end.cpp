@@ -28,7 +28,7 @@ INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE, ADDRSTR) VALUES
 
 }  // namespace
 
-KioskEndToEnd::KioskEndToEnd() {
+KioskEndToEnd::KioskEndToEnd(const DatabaseTimeLimits& database_time_limits) {
   server.exec(own_store, kOwnStorePatients);
   server.exec(other_store, kOtherStorePatients);
   nlohmann::ordered_json config = kiosk_test_config();
@@ -38,7 +38,7 @@ KioskEndToEnd::KioskEndToEnd() {
   config["stores"]["2"]["store"] = "Harbour Test";
   config["checkin"] = server.config_section(checkin_db);
   config["printer"] = {{"ip", printer.ip().toStdString()}, {"port", printer.port()}};
-  screen = std::make_unique<KioskUnderTest>(config);
+  screen = std::make_unique<KioskUnderTest>(config, database_time_limits);
 }
 
 void KioskEndToEnd::TearDown() {

@@ -30,7 +30,8 @@ struct CheckinRow {
 
 class KioskEndToEnd : public ::testing::Test {
  protected:
-  KioskEndToEnd();
+  // The kiosk's connections get `database_time_limits` (the deployment's defaults unless given).
+  explicit KioskEndToEnd(const DatabaseTimeLimits& database_time_limits = {});
   // Every answer was used, no window went unanswered, every connection was closed.
   void TearDown() override;
 

@@ -6,7 +6,15 @@
 namespace kiosk::testing {
 namespace {
 
-using PickupCodePath = KioskEndToEnd;
+class PickupCodePath : public KioskEndToEnd {
+ protected:
+  // Changes the date of birth of a patient of the kiosk's own store, straight in its database.
+  void set_birth(int patient_no, const char* date) {
+    server.exec(own_store, QStringLiteral("UPDATE PATIENT SET DOB = '%1 00:00:00.000' WHERE PATIENTNO = %2")
+                               .arg(QLatin1String(date))
+                               .arg(patient_no));
+  }
+};
 
 // By touch alone: the code on the home page's number pad, the year on the dialog's keypad.
 TEST_F(PickupCodePath, RightYearChecksIn) {
@@ -41,8 +49,9 @@ TEST_F(PickupCodePath, WrongYearThenAddressRepeatsTheLookupAndFindsNobody) {
   expect_no_checkin();
 }
 
-// When the repeated lookup does find the customer (here the first one met a database error), the
-// address number must begin their street address, as exact text.
+// When the repeated lookup does find the customer (here the record's year of birth is corrected
+// while the address dialog is open), the address number must begin their street address, as
+// exact text.
 TEST_F(PickupCodePath, RepeatedLookupComparesTheStartOfTheAddress) {
   struct Case {
     const char* typed;
@@ -60,10 +69,13 @@ TEST_F(PickupCodePath, RepeatedLookupComparesTheStartOfTheAddress) {
   int checked_in = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    server.add_fault(own_store, "YEAR(DOB)", "08S01", "Communication link failure", 1);
+    set_birth(1001, "1989-01-02");
     QString outcome;
     answerer.expect("Enter Birth Year", type_on_keypad("1990"));
-    answerer.expect("Enter Address Number", ModalAnswerer::type_and_click(QString::fromUtf8(c.typed), "OK"));
+    answerer.expect("Enter Address Number", [&](QWidget* window) {
+      set_birth(1001, "1990-01-02");
+      ModalAnswerer::type_and_click(QString::fromUtf8(c.typed), "OK")(window);
+    });
     if (c.found) {
       answer_confirmation_yes();
       answer_success(&outcome);
@@ -81,10 +93,13 @@ TEST_F(PickupCodePath, RepeatedLookupComparesTheStartOfTheAddress) {
 
 // A customer without a street address is simply not a match.
 TEST_F(PickupCodePath, CustomerWithoutAnAddressIsNotFound) {
-  server.add_fault(own_store, "YEAR(DOB)", "08S01", "Communication link failure", 1);
+  set_birth(1002, "1979-05-05");
   QString message;
   answerer.expect("Enter Birth Year", type_on_keypad("1980"));
-  answerer.expect("Enter Address Number", type_on_keypad("1"));
+  answerer.expect("Enter Address Number", [&](QWidget* window) {
+    set_birth(1002, "1980-05-05");
+    type_on_keypad("1")(window);
+  });
   answer_error(&message);
   scan("1002");
   EXPECT_EQ(message, "Customer not found. Please contact staff for assistance.");

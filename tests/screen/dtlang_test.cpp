@@ -18,7 +18,8 @@ namespace {
 
 const char* const kLanguages[] = {"en", "sch", "tch", "es"};
 
-// Every key the program passes, as the kiosk's design lists them.
+// Every key the program passes: the kiosk's design lists them, and the two texts of a database
+// that is slow or cannot be reached.
 const QStringList kKeys = {
     "Language / 语言 / idioma:",
     "Welcome to Brindlow Drugs {0}",
@@ -79,6 +80,8 @@ const QStringList kKeys = {
     "Wrong PIN. Please try again.",
     "Please enter the PIN using digits only.",
     "Too many wrong PINs. Please wait a minute and try again.",
+    "One moment, please…",
+    "We can't reach the pharmacy records right now. Please see the pharmacy staff.",
 };
 
 QString source_root() {

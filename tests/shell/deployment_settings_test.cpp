@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace kiosk {
 namespace {
 
@@ -18,7 +20,8 @@ constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 #endif
 constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY",    "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD",
                                      "KIOSK_STAFF_PIN_HASH",    "KIOSK_UPDATE_PUBLIC_KEY", "KIOSK_UPDATE_MAX_BYTES",
-                                     "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"};
+                                     "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", "KIOSK_DB_LOGIN_TIMEOUT_S",
+                                     "KIOSK_DB_QUERY_TIMEOUT_S"};
 
 // A data directory of its own and none of the variables set, whatever the caller's
 // environment holds; everything restored afterwards.
@@ -162,6 +165,38 @@ TEST(DataDirectory, FollowsTheDataHomeAndKeepsLogsApart) {
 #endif
   qputenv(kDataHomeVariable, saved);
   EXPECT_EQ(log_directory(), QDir::toNativeSeparators(QDir::homePath() + "/AppData/Local/Brindlow Drugs Kiosk/logs"));
+}
+
+// The database time limits: 5 s and 10 s unless set; the environment wins over the file; a value
+// that is no whole number of seconds from 1 to 600 keeps the default (never "no limit").
+TEST_F(DeploymentSettingsTest, DatabaseTimeLimitsComeFromTheEnvironmentOrTheFile) {
+  struct Case {
+    const char* label;
+    const char* login_env;
+    const char* query_env;
+    const char* ini;
+    int login;
+    int query;
+  };
+  const Case cases[] = {
+      {"nothing set", "", "", "", 5, 10},
+      {"file", "", "", "[deployment]\ndb_login_timeout_s = 3\ndb_query_timeout_s: 20\n", 3, 20},
+      {"environment wins", "2", "", "[deployment]\ndb_login_timeout_s = 3\ndb_query_timeout_s = 20\n", 2, 20},
+      {"zero would be no limit", "0", "0", "", 5, 10},
+      {"not a number", "soon", "1.5", "", 5, 10},
+      {"beyond the maximum", "601", "99999", "", 5, 10},
+      {"the bounds", "1", "600", "", 1, 600},
+      {"other section", "", "", "[other]\ndb_login_timeout_s = 3\n", 5, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_ini(c.ini);
+    qputenv("KIOSK_DB_LOGIN_TIMEOUT_S", c.login_env);
+    qputenv("KIOSK_DB_QUERY_TIMEOUT_S", c.query_env);
+    const DatabaseTimeLimits limits = read_deployment_settings().database_time_limits;
+    EXPECT_EQ(limits.login_timeout_s, c.login);
+    EXPECT_EQ(limits.query_timeout_s, c.query);
+  }
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ QString test_translations_json() {
       "Is this you?", "Close",
       "Are you still there?", "Seconds left before the screen resets: {0}", "Continue", "Staff PIN",
       "Enter the staff PIN to close the kiosk.", "Wrong PIN. Please try again.",
-      "Please enter the PIN using digits only.", "Too many wrong PINs. Please wait a minute and try again."};
+      "Please enter the PIN using digits only.", "Too many wrong PINs. Please wait a minute and try again.",
+      "One moment, please…", "We can't reach the pharmacy records right now. Please see the pharmacy staff."};
   nlohmann::ordered_json english = nlohmann::ordered_json::object();
   for (const char* key : keys) english[key] = key;
   const nlohmann::ordered_json spanish = {
@@ -91,12 +92,14 @@ QString test_translations_json() {
       {"Seconds left before the screen resets: {0}", "Segundos: {0}"},
       {"Continue", "Continuar"},
       {"Staff PIN", "PIN del personal"},
+      {"One moment, please…", "Un momento…"},
   };
   const nlohmann::ordered_json table = {{"en", english}, {"es", spanish}};
   return QString::fromStdString(table.dump());
 }
 
-KioskUnderTest::KioskUnderTest(nlohmann::ordered_json config) : config_(std::move(config)) {
+KioskUnderTest::KioskUnderTest(nlohmann::ordered_json config, const DatabaseTimeLimits& database_time_limits)
+    : config_(std::move(config)) {
   const QString dtlang = dir_.filePath(QStringLiteral("DTLang.json"));
   QFile file(dtlang);
   if (!file.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << dtlang.toStdString();
@@ -105,7 +108,7 @@ KioskUnderTest::KioskUnderTest(nlohmann::ordered_json config) : config_(std::mov
   kiosk_ = std::make_unique<CheckInKiosk>(config_, QString(), nullptr, nullptr, QStringLiteral("1.0"), dtlang,
                                           dir_.filePath(QStringLiteral("bg.jpg")),
                                           dir_.filePath(QStringLiteral("logo.png")),
-                                          receipt_font_path());
+                                          receipt_font_path(), database_time_limits);
   kiosk_->resize(1300, 800);
   kiosk_->show();
   kiosk_->activateWindow();

@@ -46,7 +46,8 @@ QString test_translations_json();
 
 class KioskUnderTest {
  public:
-  explicit KioskUnderTest(nlohmann::ordered_json config = kiosk_test_config());
+  explicit KioskUnderTest(nlohmann::ordered_json config = kiosk_test_config(),
+                          const DatabaseTimeLimits& database_time_limits = {});
   ~KioskUnderTest();
   KioskUnderTest(const KioskUnderTest&) = delete;
   KioskUnderTest& operator=(const KioskUnderTest&) = delete;
