@@ -9,8 +9,9 @@
 // Writes, with SUFFIX empty at 1920 x 1080 and "-1366x768" at that size: home-LANG.png for the
 // four languages; error-box-es, phone-sch, new-customer-question-tch, confirm-en, new-customer-es
 // and receipt-en; error-box-en, the page with the error box where show_error_message places it,
-// and still-there-en, the "Are you still there?" notice over that box, as a customer who walked
-// away leaves it.
+// still-there-en, the "Are you still there?" notice over that box, as a customer who walked
+// away leaves it, and wait-en, the page under the "One moment, please…" indicator while a step
+// waits (grabbed by a timer while the step runs, as the screen keeps painting meanwhile).
 #include "checkin/patient.h"
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
@@ -18,6 +19,7 @@
 #include "screen/readable_text.h"
 #include "screen/scaled_design_view.h"
 #include "screen/still_there_notice.h"
+#include "screen/wait_indicator.h"
 #include "shell/background_window.h"
 #include "shell/display_scale.h"
 
@@ -32,9 +34,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -190,5 +194,14 @@ int main(int argc, char** argv) {
     painter.drawPixmap(window.mapFromGlobal(notice.pos()), notice.grab());
   }
   ok &= save(page, out, file(QStringLiteral("still-there-en")));
+  notice.hide();
+  box.hide();
+  settle();
+
+  QPixmap waiting;
+  QTimer::singleShot(200, kiosk, [&] { waiting = window.grab(); });
+  kiosk->wait_indicator->run(kiosk->translate(QStringLiteral("One moment, please…")),
+                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+  ok &= save(waiting, out, file(QStringLiteral("wait-en")));
   return ok ? 0 : 1;
 }
