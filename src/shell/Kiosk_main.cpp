@@ -10,6 +10,7 @@
 #include "shell/deployment_settings.h"
 #include "shell/display_scale.h"
 #include "shell/json_excerpt.h"
+#include "shell/font_registration.h"
 #include "shell/log.h"
 #include "shell/log_setup.h"
 #include "shell/panel_shadow.h"
@@ -104,6 +105,8 @@ BackgroundWindow::~BackgroundWindow() {
 bool BackgroundWindow::start_up() {
   if (!load_configuration()) return false;
   if (!locate_resource_files()) return false;
+  // Before the style sheet, so that its families find the kiosk's own faces on every platform.
+  register_kiosk_fonts(arial_font_path);
   load_stylesheet();
   check_for_updates();
   log::info("Initializing CheckInKiosk");
