@@ -1,5 +1,14 @@
 include(GoogleTest)
 
+# A Windows build run under Wine sees the build machine's file system as drive Z:. Paths handed to
+# the tests at build time carry that drive, so that they stay right when a test moves to a
+# folder on another drive (the temporary folders are on C:).
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(KIOSK_TEST_PATH_PREFIX "Z:")
+else()
+  set(KIOSK_TEST_PATH_PREFIX "")
+endif()
+
 # kiosk_add_test(name SOURCES ... LIBS ...): one GoogleTest executable, discovered by ctest.
 # Every test runs under Qt's offscreen platform with its own temporary HOME, so no test
 # reads or writes the real user's data or log folders; the test main names the build and source

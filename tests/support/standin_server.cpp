@@ -72,8 +72,36 @@ QString schema_dir() { return QStringLiteral(KIOSK_STANDIN_SOURCE_DIR "/schema")
 
 QString StandinServer::driver_path() { return QStringLiteral(KIOSK_STANDIN_DRIVER_PATH); }
 
+namespace {
+
+// The driver's own process id, as it writes it into its events: this process's, unless the
+// driver runs in a host beneath this process (under Wine the host's unixODBC loads the Linux
+// build of the driver, which sees the Unix process id that the runner hands over).
+qint64 driver_process_id() {
+  bool ok = false;
+  const qint64 given = qEnvironmentVariableIntValue("KIOSK_STANDIN_PROCESS_ID", &ok);
+  return ok ? given : QCoreApplication::applicationPid();
+}
+
+}  // namespace
+
 StandinServer::StandinServer(Pooling pooling) {
-  if (!root_.isValid()) throw std::runtime_error("Cannot create a temporary folder for the stand-in");
+  // A runner that set up the driver's environment before this process started (scripts/
+  // test-windows: under Wine the host's unixODBC and the driver read the Unix environment,
+  // which this process cannot change) names the root it exported; this fixture then uses that
+  // folder, emptied, and leaves the environment alone.
+  const QString given_root = qEnvironmentVariable("KIOSK_STANDIN_ROOT");
+  if (!given_root.isEmpty()) {
+    QDir root(given_root);
+    if (!root.removeRecursively() || !QDir().mkpath(given_root)) {
+      throw std::runtime_error("Cannot empty the stand-in root " + given_root.toStdString());
+    }
+    root_path_ = root.absolutePath();
+    return;
+  }
+  owned_root_.emplace();
+  if (!owned_root_->isValid()) throw std::runtime_error("Cannot create a temporary folder for the stand-in");
+  root_path_ = owned_root_->path();
   const bool pooled = pooling == Pooling::on;
   const QString odbc_dir = QStringLiteral(KIOSK_STANDIN_ODBCSYSINI_DIR) + (pooled ? "-pooled" : "");
   QDir().mkpath(odbc_dir);
@@ -89,31 +117,36 @@ StandinServer::StandinServer(Pooling pooling) {
   }
   write_if_changed(odbc_dir + "/odbcinst.ini", ini);
   qputenv("ODBCSYSINI", QFile::encodeName(odbc_dir));
-  qputenv("SQLSERVER_STANDIN_ROOT", QFile::encodeName(root_.path()));
+  qputenv("SQLSERVER_STANDIN_ROOT", QFile::encodeName(root_path_));
   qputenv("SQLSERVER_STANDIN_EVENTS", QFile::encodeName(events_path()));
 }
 
 StandinServer::~StandinServer() {
+  if (!owned_root_) {
+    // The runner's root: the latency file is this fixture's, the rest goes with the next one.
+    if (latency_set_) QFile::remove(QDir(root_path_).filePath(QStringLiteral("latency_ms")));
+    return;
+  }
   qunsetenv("SQLSERVER_STANDIN_ROOT");
   qunsetenv("SQLSERVER_STANDIN_EVENTS");
   if (latency_set_) qunsetenv("SQLSERVER_STANDIN_LATENCY_MS");
 }
 
 void StandinServer::restart_server(const QString& host) {
-  QFile file(root_.filePath(host + "/restart_count"));
+  QFile file(QDir(root_path_).filePath(host + "/restart_count"));
   if (!file.open(QIODevice::Append) || file.write("restart\n") < 0) {
     throw std::runtime_error("Cannot write " + file.fileName().toStdString());
   }
 }
 
-QString StandinServer::events_path() const { return root_.filePath("events.jsonl"); }
+QString StandinServer::events_path() const { return QDir(root_path_).filePath("events.jsonl"); }
 
 QString StandinServer::database_path(const StandinDatabase& database) const {
-  return root_.filePath(database.host + "/" + database.database + ".sqlite");
+  return QDir(root_path_).filePath(database.host + "/" + database.database + ".sqlite");
 }
 
 void StandinServer::add_server(const QString& host) {
-  if (!QDir().mkpath(root_.filePath(host))) throw std::runtime_error("Cannot create server folder");
+  if (!QDir().mkpath(QDir(root_path_).filePath(host))) throw std::runtime_error("Cannot create server folder");
 }
 
 StandinDatabase StandinServer::add_database(Schema schema, const QString& host, const QString& database,
@@ -205,16 +238,21 @@ void StandinServer::add_delay(const StandinDatabase& database, const QString& pa
 
 void StandinServer::write_decimals_without_leading_zero(const QString& host) {
   add_server(host);
-  write_if_changed(root_.filePath(host + "/decimals_without_leading_zero"), QByteArray());
+  write_if_changed(QDir(root_path_).filePath(host + "/decimals_without_leading_zero"), QByteArray());
 }
 
 void StandinServer::set_connect_delay(const QString& host, int milliseconds) {
   add_server(host);
-  write_if_changed(root_.filePath(host + "/connect_delay_ms"), QByteArray::number(milliseconds));
+  write_if_changed(QDir(root_path_).filePath(host + "/connect_delay_ms"), QByteArray::number(milliseconds));
 }
 
 void StandinServer::set_latency_ms(int milliseconds) {
-  qputenv("SQLSERVER_STANDIN_LATENCY_MS", QByteArray::number(milliseconds));
+  if (owned_root_) {
+    qputenv("SQLSERVER_STANDIN_LATENCY_MS", QByteArray::number(milliseconds));
+  } else {
+    // The driver reads the root's latency_ms file when its environment names no latency.
+    write_if_changed(QDir(root_path_).filePath(QStringLiteral("latency_ms")), QByteArray::number(milliseconds));
+  }
   latency_set_ = true;
 }
 
@@ -244,7 +282,7 @@ QStringList StandinServer::executed_texts() const {
 }
 
 int StandinServer::open_connections() const {
-  const qint64 pid = QCoreApplication::applicationPid();
+  const qint64 pid = driver_process_id();
   std::vector<QJsonObject> all = events();
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     if (it->value("pid").toInteger() == pid) return it->value("open_connections").toInt();

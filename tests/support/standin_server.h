@@ -20,6 +20,12 @@
 // connections stay open at the driver after their owner disconnects (open_connections counts
 // them).
 //
+// Under a runner that exported the driver's environment before the process started (under Wine
+// the host's unixODBC and the Linux driver see only the Unix environment the process began
+// with), KIOSK_STANDIN_ROOT names the root the runner exported as SQLSERVER_STANDIN_ROOT: the
+// fixture empties that folder and uses it, sets no variable, and writes the latency into the
+// root's latency_ms file; KIOSK_STANDIN_PROCESS_ID is then the process id the driver sees.
+//
 // Typical use:
 //   StandinServer server;
 //   StandinDatabase store = server.add_store_database();          // empty schema plus a login
@@ -41,6 +47,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace kiosk::testing {
@@ -126,13 +133,14 @@ class StandinServer {
   static QString connection_string(const StandinDatabase& database,
                                    const QString& driver = "ODBC Driver 18 for SQL Server");
 
-  QString root() const { return root_.path(); }
+  QString root() const { return root_path_; }
   QString events_path() const;
   QString database_path(const StandinDatabase& database) const;
   static QString driver_path();
 
  private:
-  QTemporaryDir root_;
+  std::optional<QTemporaryDir> owned_root_;  // empty when the runner named the root
+  QString root_path_;
   bool latency_set_ = false;
 };
 

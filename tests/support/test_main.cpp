@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,8 +22,15 @@ int main(int argc, char** argv) {
   const QStringList display = qEnvironmentVariable("KIOSK_TEST_SCREEN").split(u'x');
   const bool kiosk_display = display.size() == 2;
   QTemporaryDir screen_folder;
+  std::optional<QTemporaryDir> local_screen_folder;
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-    const QString screen_file = screen_folder.filePath(QStringLiteral("screen.json"));
+    QString screen_file = screen_folder.filePath(QStringLiteral("screen.json"));
+    // Qt splits the platform's arguments at ':', which a Windows path has after its drive
+    // letter: such a file goes in a folder under the working directory, named relatively.
+    if (screen_file.contains(QLatin1Char(':'))) {
+      local_screen_folder.emplace(QDir::current().filePath(QStringLiteral("offscreen-screen-XXXXXX")));
+      screen_file = QDir::current().relativeFilePath(local_screen_folder->filePath(QStringLiteral("screen.json")));
+    }
     QFile file(screen_file);
     if (file.open(QIODevice::WriteOnly)) {
       const QString width = kiosk_display ? display[0] : QStringLiteral("1920");

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -45,9 +47,16 @@ void record_event(nlohmann::ordered_json event) {
 }
 
 bool wait_round_trips(int round_trips, const TimeLimit& limit) {
+  if (round_trips <= 0) return !limit.expired();
+  long milliseconds = 0;
   const char* text = std::getenv("SQLSERVER_STANDIN_LATENCY_MS");
-  if (text == nullptr || *text == '\0' || round_trips <= 0) return !limit.expired();
-  long milliseconds = std::strtol(text, nullptr, 10);
+  if (text != nullptr && *text != '\0') {
+    milliseconds = std::strtol(text, nullptr, 10);
+  } else if (const char* root = std::getenv("SQLSERVER_STANDIN_ROOT"); root != nullptr && *root != '\0') {
+    // A process whose environment cannot be changed after it starts (a Windows program under
+    // Wine reaching this driver through the host's unixODBC) sets its latency in the root.
+    std::ifstream(std::filesystem::path(root) / "latency_ms") >> milliseconds;
+  }
   if (milliseconds <= 0) return !limit.expired();
   return limit.sleep_for(std::chrono::milliseconds(milliseconds * round_trips));
 }

@@ -18,8 +18,9 @@ int open_connection_count();
 void count_connection_opened();
 void count_connection_closed();
 
-// Waits SQLSERVER_STANDIN_LATENCY_MS milliseconds `round_trips` times (nothing when unset), or
-// only until `limit` ends: false then.
+// Waits SQLSERVER_STANDIN_LATENCY_MS milliseconds `round_trips` times (without that variable,
+// the number in the root's latency_ms file; nothing when neither is there), or only until
+// `limit` ends: false then.
 bool wait_round_trips(int round_trips, const TimeLimit& limit = {});
 
 }  // namespace kiosk::standin
