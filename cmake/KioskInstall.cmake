@@ -58,6 +58,19 @@ if(WIN32)
     endif()
   endforeach()
   install(FILES ${runtime_dlls} DESTINATION . COMPONENT kiosk)
+  # The DLLs come with their symbols (the compiler's runtime is mostly debugging information):
+  # the installed copies are stripped, as the executables are.
+  if(CMAKE_STRIP)
+    install(CODE "
+      file(GLOB_RECURSE installed_dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+      foreach(dll \${installed_dlls})
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${dll}\" RESULT_VARIABLE stripped)
+        if(NOT stripped EQUAL 0)
+          message(FATAL_ERROR \"Cannot strip \${dll}\")
+        endif()
+      endforeach()"
+      COMPONENT kiosk)
+  endif()
 else()
   # brindlow-kiosk and kiosk-config on the PATH. The links are relative, and the kiosk finds its
   # resources beside the executable the link resolves to.

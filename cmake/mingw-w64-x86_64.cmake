@@ -32,6 +32,7 @@ find_program(KIOSK_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(NOT KIOSK_WINE)
   find_program(KIOSK_WINE NAMES wine64 wine)
 endif()
-if(KIOSK_WINE)
+# A runner given on the command line (scripts/windows-build gives scripts/wine-run) wins.
+if(KIOSK_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${KIOSK_WINE}")
 endif()

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>  // the Windows ODBC headers need its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -28,7 +28,8 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 Sqlite open_file(const QString& path, bool create) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+  // SQLite takes UTF-8 file names on every platform (not the Windows code page).
+  int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
   Sqlite db(raw);
   if (rc != SQLITE_OK) {
     throw std::runtime_error("Cannot open " + path.toStdString() + ": " + (raw ? sqlite3_errmsg(raw) : "no memory"));
