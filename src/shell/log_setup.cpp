@@ -22,7 +22,8 @@ constexpr qint64 kMaxAgeMs = 48LL * 60 * 60 * 1000;
 
 // Plain lines on standard output: the log itself does not exist yet when these are written.
 void print_line(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+  // UTF-8, as the log's own console lines are: the Windows code page cannot spell every path.
+  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
   std::fflush(stdout);
 }
 

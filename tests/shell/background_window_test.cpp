@@ -16,6 +16,7 @@
 #include "support/modal_answerer.h"
 #include "support/standin_server.h"
 #include "support/vnc_viewer.h"
+#include "support/environment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,10 +73,10 @@ class Deployment {
   Deployment() {
     EXPECT_TRUE(root_.isValid());
     for (const char* folder : {"home", "data", "work/img", "work/fonts"}) EXPECT_TRUE(QDir(root_.path()).mkpath(folder));
-    qputenv("HOME", QDir::toNativeSeparators(path("home")).toUtf8());
-    qputenv("USERPROFILE", QDir::toNativeSeparators(path("home")).toUtf8());
-    qputenv("XDG_DATA_HOME", QDir::toNativeSeparators(path("data")).toUtf8());
-    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(path("data")).toUtf8());
+    testing::set_environment("HOME", QDir::toNativeSeparators(path("home")));
+    testing::set_environment("USERPROFILE", QDir::toNativeSeparators(path("home")));
+    testing::set_environment("XDG_DATA_HOME", QDir::toNativeSeparators(path("data")));
+    testing::set_environment("LOCALAPPDATA", QDir::toNativeSeparators(path("data")));
     qputenv("KIOSK_ENCRYPTION_KEY", QByteArray::fromStdString(key));
     for (const char* name : {"KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD", "KIOSK_UPDATE_PUBLIC_KEY",
                              "KIOSK_UPDATE_MAX_BYTES", "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"}) {

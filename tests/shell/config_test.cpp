@@ -194,7 +194,10 @@ TEST_F(ConfigTest, EveryFailureHasItsKindAndDescription) {
     const QByteArray before = read(copy_path());
     log_.clear();
     const std::string key = c.key_override == "<own>" ? key_ : c.key_override;
-    const QString want = QString(c.description).replace("%1", copy_path()).replace("%2", beside_exe());
+    // %2 stands inside a list text, where every backslash is written twice.
+    const QString want = QString(c.description)
+                             .replace("%1", copy_path())
+                             .replace("%2", QString(beside_exe()).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
 
     std::optional<Config> loaded;
     QString kind_seen;

@@ -1,6 +1,7 @@
 #include "shell/data_directory.h"
 #include "shell/deployment_settings.h"
 #include "shell/list_text.h"
+#include "support/environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ class DeploymentSettingsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(data_home_.isValid());
     saved_data_home_ = qgetenv(kDataHomeVariable);
-    qputenv(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()).toUtf8());
+    testing::set_environment(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()));
     for (const char* name : kVariables) {
       saved_ << qgetenv(name);
       qunsetenv(name);
@@ -155,7 +156,7 @@ TEST(ListText, QuotesEachItemAndDoublesBackslashes) {
 TEST(DataDirectory, FollowsTheDataHomeAndKeepsLogsApart) {
   QTemporaryDir home;
   const QByteArray saved = qgetenv(kDataHomeVariable);
-  qputenv(kDataHomeVariable, QDir::toNativeSeparators(home.path()).toUtf8());
+  testing::set_environment(kDataHomeVariable, QDir::toNativeSeparators(home.path()));
 #ifdef Q_OS_WIN
   EXPECT_EQ(data_directory(), QDir::toNativeSeparators(home.path() + "/Brindlow/Brindlow Drugs Kiosk"));
 #else

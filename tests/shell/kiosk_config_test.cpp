@@ -33,7 +33,11 @@ class KioskConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(temp_.isValid());
+#ifdef Q_OS_WIN
+    program_ = testing::build_path("bin/kiosk-config.exe");
+#else
     program_ = testing::build_path("bin/kiosk-config");
+#endif
     ASSERT_TRUE(QFile::exists(program_)) << program_.toStdString();
     env_ = QProcessEnvironment::systemEnvironment();
     env_.remove("KIOSK_ENCRYPTION_KEY");

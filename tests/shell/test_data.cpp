@@ -1,5 +1,7 @@
 #include "test_data.h"
 
+#include "support/environment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,7 @@ TemporaryWorkingFolders::TemporaryWorkingFolders()
       saved_data_home_(qgetenv(kDataHomeVariable)) {
   if (!exe_dir_lock_.lock() || !work_.isValid() || !data_home_.isValid()) return;
   if (!QDir::setCurrent(work_.path())) return;
-  qputenv(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()).toUtf8());
+  testing::set_environment(kDataHomeVariable, QDir::toNativeSeparators(data_home_.path()));
   ok_ = true;
 }
 
