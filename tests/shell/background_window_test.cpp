@@ -733,7 +733,10 @@ TEST(Startup, AStyleSheetThatCannotBeReadIsLoggedAndLeftEmpty) {
          QFile::remove(d.path("work/style.qss"));
          QDir(d.path("work")).mkdir(QStringLiteral("style.qss"));
        }},
+#ifndef Q_OS_WIN
+      // Windows' system code page (1252 and its kin) gives every byte a character.
       {"bytes that are not text", [](Deployment& d) { d.write_text("work/style.qss", "QWidget { color: \xff\xfe\xc3; }"); }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

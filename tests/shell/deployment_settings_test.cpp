@@ -165,7 +165,13 @@ TEST(DataDirectory, FollowsTheDataHomeAndKeepsLogsApart) {
   EXPECT_EQ(data_directory(), QDir::homePath() + "/.local/share/Brindlow Drugs Kiosk");
 #endif
   qputenv(kDataHomeVariable, saved);
-  EXPECT_EQ(log_directory(), QDir::toNativeSeparators(QDir::homePath() + "/AppData/Local/Brindlow Drugs Kiosk/logs"));
+#ifdef Q_OS_WIN
+  // The profile folder as the environment names it (the test main's own).
+  const QString home_folder = qEnvironmentVariable("USERPROFILE");
+#else
+  const QString home_folder = QDir::homePath();
+#endif
+  EXPECT_EQ(log_directory(), QDir::toNativeSeparators(home_folder + "/AppData/Local/Brindlow Drugs Kiosk/logs"));
 }
 
 // The database time limits: 5 s and 10 s unless set; the environment wins over the file; a value

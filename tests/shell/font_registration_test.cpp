@@ -22,7 +22,8 @@ using testing::build_path;
 using testing::source_path;
 
 // The families of the faces Qt draws the runs of `text` with, in `font`, in lower case (family
-// names are matched without regard to case) and joined by "|".
+// names are matched without regard to case), sorted (runs come grouped by face, not in text
+// order) and joined by "|".
 std::string run_families(const QString& text, const QFont& font) {
   QTextLayout layout(text, font);
   layout.beginLayout();
@@ -30,10 +31,15 @@ std::string run_families(const QString& text, const QFont& font) {
   layout.endLayout();
   QStringList families;
   for (const QGlyphRun& run : layout.glyphRuns()) families << run.rawFont().familyName().toLower();
+  families.sort();
   return families.join(QLatin1Char('|')).toStdString();
 }
 
-std::string families(const QStringList& names) { return names.join(QLatin1Char('|')).toLower().toStdString(); }
+std::string families(QStringList names) {
+  for (QString& name : names) name = name.toLower();
+  names.sort();
+  return names.join(QLatin1Char('|')).toStdString();
+}
 
 QString read_style_sheet() {
   QFile file(source_path("resources/style.qss"));

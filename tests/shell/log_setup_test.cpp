@@ -196,7 +196,8 @@ TEST_F(LogSetupTest, OtherFailuresFallBackToStandardError) {
 
     EXPECT_TRUE(path.isEmpty());
     EXPECT_EQ(out.rfind("Critical error in setup_logging: " + c.description_start, 0), 0u) << out;
-    EXPECT_EQ(err, "WARNING:root:kept warning" + kEol.toStdString() + "ERROR:root:kept error" + kEol.toStdString());
+    // GoogleTest reads a captured stream back in text mode, so CR LF arrives as LF there.
+    EXPECT_EQ(err, "WARNING:root:kept warning\nERROR:root:kept error\n");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -12,9 +13,27 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <QString>
 #endif
 
 namespace kiosk::config_tool {
+
+Arguments verb_arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    Arguments args;
+    for (int i = 2; i < count; ++i) args.push_back(QString::fromWCharArray(wide[i]).toStdString());
+    LocalFree(wide);
+    return args;
+  }
+#endif
+  return Arguments(argv + std::min(argc, 2), argv + argc);
+}
 
 std::optional<std::string> take_option(Arguments& args, const std::string& name) {
   std::optional<std::string> value;
@@ -61,6 +80,13 @@ std::string read_standard_input() {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+}
+
+void binary_standard_output() {
+#ifdef _WIN32
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
 }
 
 int usage_error(const char* verb, const std::string& message) {

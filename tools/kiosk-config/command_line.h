@@ -10,6 +10,14 @@
 
 namespace kiosk::config_tool {
 
+// Standard output from now on without line-end translation (Windows' text mode writes CR LF for
+// each line break); nothing elsewhere.
+void binary_standard_output();
+
+// The arguments after the verb (argv[2] on), in UTF-8. On Windows they come from the wide
+// command line: argv there is in the ANSI code page, which cannot spell every path.
+Arguments verb_arguments(int argc, char** argv);
+
 // Removes "--name VALUE" (or "--name=VALUE") from `args` and returns VALUE; empty when absent.
 // Throws UsageError when the option is given without a value or more than once.
 std::optional<std::string> take_option(Arguments& args, const std::string& name);

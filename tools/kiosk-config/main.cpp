@@ -1,5 +1,6 @@
 // kiosk-config: the companion command for whoever deploys kiosks. This file only dispatches;
 // each verb lives in its own file and uses the kiosk's own code.
+#include "command_line.h"
 #include "verbs.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     print_overview(stderr);
     return 2;
   }
-  const Arguments args(argv + 2, argv + argc);
+  const Arguments args = kiosk::config_tool::verb_arguments(argc, argv);
   if (std::find(args.begin(), args.end(), "--help") != args.end()) {
     std::fputs(verb->help, stdout);
     if (verb->fernet_key) {

@@ -27,6 +27,8 @@ int verb_decrypt(const Arguments& given) {
   const std::string token = QString::fromStdString(read_standard_input()).trimmed().toStdString();
   try {
     const std::string plain = decrypt_value(key, token);
+    // The secret's bytes exactly: text mode would turn each of its line breaks into CR LF.
+    binary_standard_output();
     std::fwrite(plain.data(), 1, plain.size(), stdout);
     std::fputc('\n', stdout);
   } catch (const ConfigError& e) {
