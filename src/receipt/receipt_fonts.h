@@ -13,7 +13,8 @@ namespace kiosk {
 class ReceiptFonts {
  public:
   // Registers the Latin font file, and the CJK font file when one is given. Without one, the CJK
-  // family is the first of Qt's font database that writes both Simplified and Traditional
+  // face shipped beside the Latin font (wqy-microhei.ttc in the same folder) when it is there,
+  // else the first family of Qt's font database that writes both Simplified and Traditional
   // Chinese (on Debian the fonts-wqy-microhei family), or none at all. Needs a QGuiApplication.
   // Throws FontLoadError when a given file cannot be registered.
   explicit ReceiptFonts(const QString& latin_path, const QString& cjk_path = QString());

@@ -389,7 +389,11 @@ TEST_F(KioskConfigTest, SignedUpdateRoundTrip) {
 
   const Outcome verified = run({"verify", "Kiosk.exe", "Kiosk.exe.sig", "--public-key", QString::fromLatin1(public_key)});
   EXPECT_EQ(verified.status, 0) << verified.err.toStdString();
+#ifdef Q_OS_WIN
+  EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches\r\n");  // a console line on Windows
+#else
   EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches\n");
+#endif
 
   testing::HttpTestServer server;
   server.answer("/download-update/Kiosk", {200, update});
