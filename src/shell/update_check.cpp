@@ -13,10 +13,10 @@
 
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace kiosk {
@@ -241,7 +241,10 @@ void UpdateChecker::download_and_install_update() {
     // Written beside the target and renamed over it only once complete and verified, so that a
     // failure leaves an earlier download as it was; the temporary file removes itself unless it
     // was renamed.
-    QTemporaryFile part(QDir::current().filePath(kUpdateFileName + QStringLiteral(".XXXXXX.part")));
+    // Held in an optional so that it can be let go of before the rename (see there).
+    std::optional<QTemporaryFile> part_file;
+    part_file.emplace(QDir::current().filePath(kUpdateFileName + QStringLiteral(".XXXXXX.part")));
+    QTemporaryFile& part = *part_file;
     const auto cannot_write = [&part] {
       return QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, part.errorString());
     };
@@ -284,14 +287,19 @@ void UpdateChecker::download_and_install_update() {
     }
 
     // std::filesystem::rename replaces an existing file in one step on every platform (QFile's
-    // rename refuses to); Windows needs the file closed first.
-    part.close();
+    // rename refuses to). Windows renames only a file nobody holds open, and QTemporaryFile's
+    // close() keeps its handle (it only rewinds): the object goes first, its path stays, and a
+    // failed rename removes the piece itself.
+    const std::filesystem::path part_path = part.filesystemFileName();
+    part.setAutoRemove(false);
+    part_file.reset();
     std::error_code failure;
-    std::filesystem::rename(part.filesystemFileName(), QFile(kUpdateFileName).filesystemFileName(), failure);
+    std::filesystem::rename(part_path, QFile(kUpdateFileName).filesystemFileName(), failure);
     if (failure) {
+      std::error_code ignored;
+      std::filesystem::remove(part_path, ignored);
       return fail(QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, QString::fromStdString(failure.message())));
     }
-    part.setAutoRemove(false);
     log::info("Update downloaded successfully.");
     if (!key) {
       log::warning(QStringLiteral("%1 is not verified: no update public key (update_public_key) is set")
