@@ -95,6 +95,26 @@ BitImage draw_line(const QString& text, const QFont& font, int width, const QStr
   return ink_of(image);
 }
 
+// The font of the check-in number line: the largest bold type, from the number's own size down to
+// the text's, in which the whole line fits on the paper with a dot to spare on either side; the
+// text's own type when even its bold is too wide (it then wraps only for a number no receipt
+// reaches).
+QFont checkin_number_font(const QString& family, const QString& line, int width) {
+  const auto fits = [&](const QFont& font) {
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    QTextLine text_line = layout.createLine();
+    text_line.setNumColumns(static_cast<int>(line.size()));
+    layout.endLayout();
+    return std::ceil(text_line.naturalTextWidth()) <= width - 4;
+  };
+  for (int pixels = kCheckinNumberPixels; pixels >= kReceiptTextPixels; --pixels) {
+    const QFont font = receipt_font(family, pixels, true);
+    if (fits(font)) return font;
+  }
+  return receipt_font(family, kReceiptTextPixels);
+}
+
 }  // namespace
 
 QString checkin_number_line(std::optional<std::int64_t> checkin_number) {
@@ -107,8 +127,8 @@ std::vector<BitImage> receipt_text_rasters(std::optional<std::int64_t> checkin_n
   if (width_dots < 8) throw std::invalid_argument("A receipt must be at least 8 dots wide");
   std::vector<BitImage> rasters;
   if (checkin_number) {
-    rasters.push_back(draw_line(checkin_number_line(checkin_number),
-                                receipt_font(fonts.latin_family(), kCheckinNumberPixels, true), width_dots));
+    const QString line = checkin_number_line(checkin_number);
+    rasters.push_back(draw_line(line, checkin_number_font(fonts.latin_family(), line, width_dots), width_dots));
   }
   const QStringList lines = receipt_text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {

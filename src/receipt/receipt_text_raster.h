@@ -15,9 +15,10 @@ namespace kiosk {
 
 class ReceiptFonts;
 
-// Type sizes in printer dots (203 dpi): the text about 11 pt; the check-in number half as large
-// again and bold (a long number wraps rather than runs off the paper); the "Scan Barcode:"
-// label a little smaller than the text, as it was in character mode.
+// Type sizes in printer dots (203 dpi): the text about 11 pt; the check-in number up to half as
+// large again and bold, smaller for a long number on narrow paper so that its line stays one line
+// (never smaller than the text); the "Scan Barcode:" label a little smaller than the text, as it
+// was in character mode.
 inline constexpr int kReceiptTextPixels = 32;
 inline constexpr int kCheckinNumberPixels = 48;
 inline constexpr int kScanLabelPixels = 24;
@@ -28,7 +29,8 @@ inline constexpr char kScanLabel[] = "Scan Barcode:";
 QString checkin_number_line(std::optional<std::int64_t> checkin_number);
 
 // The rasters of a receipt's text, top to bottom, each `width_dots` wide, 1 = a dot:
-// - with a check-in number, checkin_number_line() in large bold type;
+// - with a check-in number, checkin_number_line() on one line in the largest bold type up to
+//   kCheckinNumberPixels that fits the width, down to kReceiptTextPixels (then in regular type);
 // - then one raster per line of `receipt_text` (LF ends a line), wrapped at word boundaries (or
 //   anywhere in a word wider than the paper) to `width_dots` and centred;
 // - with `scan_label`, kScanLabel continues the last line in smaller type.

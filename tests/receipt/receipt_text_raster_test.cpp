@@ -165,6 +165,39 @@ TEST_F(ReceiptTextRaster, NumberOnTopAndLabelOnTheLastLine) {
   EXPECT_THROW(rasters(text, 7), std::invalid_argument);
 }
 
+// Whether the ink of `image` is one line of type: between its top and bottom no row is blank (a
+// wrapped line leaves blank rows between its lines; the stems of "Check-in" span a line's height).
+bool one_line(const BitImage& image) {
+  const Ink ink = ink_of(image);
+  for (int y = ink.top; y <= ink.bottom; ++y) {
+    bool any = false;
+    for (int x = 0; x < image.width && !any; ++x) any = image.at(x, y) != 0;
+    if (!any) return false;
+  }
+  return true;
+}
+
+// A number of any length stays on one line within the paper, in type no smaller than the text's:
+// the same line drawn as receipt text is the floor. Short numbers keep their large type.
+TEST_F(ReceiptTextRaster, CheckinNumberStaysOnOneLineWithinThePaper) {
+  for (const int width : {576, 384}) {
+    for (const std::int64_t number : {7, 42, 999, 123456}) {
+      SCOPED_TRACE(std::to_string(number) + " at " + std::to_string(width));
+      const BitImage line = rasters(QStringLiteral("Reason: kiosk checkin"), width, number, false).at(0);
+      const BitImage as_text = rasters(checkin_number_line(number), width, std::nullopt, false).at(0);
+      const Ink ink = ink_of(line);
+      EXPECT_EQ(line.width, width);
+      EXPECT_TRUE(one_line(line));
+      EXPECT_GT(ink.left, 0);
+      EXPECT_LT(ink.right, width - 1);
+      EXPECT_GE(ink.bottom - ink.top, ink_of(as_text).bottom - ink_of(as_text).top);
+      if (number < 100 && width == 576) {
+        EXPECT_GT(ink.bottom - ink.top, ink_of(as_text).bottom - ink_of(as_text).top);
+      }
+    }
+  }
+}
+
 // The whole stream for 明 李, read back image by image as the printer would: the text images, then
 // a barcode that zbarimg decodes from the printed raster. With KIOSK_RECEIPT_PICTURE set, the
 // printed paper is saved there (docs/receipt-sch.png is made so).
