@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QColor>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -11,6 +12,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 namespace kiosk {
 namespace {
@@ -54,6 +56,39 @@ class PlaceholderInk : public QObject {
     field->setPalette(palette);
   }
 };
+
+// Moves every item of `grid` one row down, leaving its first row free.
+void free_first_row(QGridLayout* grid) {
+  struct Placed {
+    QLayoutItem* item;
+    int row, column, rows, columns;
+    Qt::Alignment alignment;
+  };
+  std::vector<Placed> placed;
+  while (grid->count() > 0) {
+    Placed p{};
+    grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+    p.item = grid->takeAt(0);
+    p.alignment = p.item->alignment();
+    placed.push_back(p);
+  }
+  for (const Placed& p : placed) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns, p.alignment);
+}
+
+// The box's title as a heading across its top, in the dialogs' heading style: a kiosk without a
+// window manager shows no title bar. The box keeps its window title, by which it is known.
+void add_box_heading(QMessageBox& box, int width) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr || box.windowTitle().isEmpty()) return;
+  if (box.findChild<QLabel*>(QStringLiteral("DialogHeading"), Qt::FindDirectChildrenOnly) != nullptr) return;
+  auto* heading = new QLabel(box.windowTitle(), &box);
+  heading->setObjectName(QStringLiteral("DialogHeading"));
+  heading->setTextFormat(Qt::PlainText);
+  heading->setContentsMargins(0, 0, 0, 10);  // air between it and the icon below
+  fit_wrapped_text(heading, width);
+  free_first_row(grid);
+  grid->addWidget(heading, 0, 0, 1, std::max(1, grid->columnCount()), Qt::AlignLeft);
+}
 
 }  // namespace
 
@@ -118,6 +153,7 @@ void make_box_readable(QMessageBox& box) {
   int width = kReadableTextWidth;
   if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() - 600);
   fit_wrapped_text(label, std::max(width, 200));
+  add_box_heading(box, std::max(width, 200));
 }
 
 }  // namespace kiosk

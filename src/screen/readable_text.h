@@ -25,7 +25,8 @@ QString with_break_opportunities(const QString& text, const QFontMetrics& metric
 void fit_wrapped_text(QLabel* label, int max_width = kReadableTextWidth);
 
 // Makes a message box show its whole text, wrapped at kReadableTextWidth, whatever its length
-// and script. Call after its text, icon and buttons are set, before it is shown.
+// and script, under its window title as a heading (object name "DialogHeading") inside the box.
+// Call after its title, text, icon and buttons are set, before it is shown.
 void make_box_readable(QMessageBox& box);
 
 // Draws `field`'s placeholder in the ink of the page's small print (#4A646B, 6.3:1 on white)

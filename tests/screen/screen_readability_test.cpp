@@ -105,11 +105,26 @@ void expect_whole_labels(QWidget* window) {
   }
 }
 
+// A box shows its title inside, as a heading above its text, shown whole (zero-width breaks
+// aside): a kiosk without a window manager has no title bar.
+void expect_box_heading(QMessageBox* box) {
+  const auto* heading = box->findChild<QLabel*>(QStringLiteral("DialogHeading"));
+  ASSERT_NE(heading, nullptr) << "no heading in the box";
+  EXPECT_TRUE(heading->isVisible());
+  EXPECT_EQ(QString(heading->text()).remove(QChar(0x200B)), box->windowTitle());
+  const auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_LE(heading->mapTo(box, QPoint(0, heading->height())).y(), text->mapTo(box, QPoint(0, 0)).y());
+  EXPECT_GT(heading->width(), 0);
+  EXPECT_LE(heading->mapTo(box, QPoint(heading->width(), 0)).x(), box->width());
+}
+
 void expect_readable(QWidget* window) {
   SCOPED_TRACE(window->windowTitle().toStdString());
   expect_inside_screen(window);
   expect_large_whole_buttons(window);
   expect_whole_labels(window);
+  if (auto* box = qobject_cast<QMessageBox*>(window)) expect_box_heading(box);
 }
 
 // Runs `inspect` on the window, then closes it the way `close` does.
@@ -243,6 +258,10 @@ TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
     kiosk->ask_if_new_patient(QStringLiteral("01/02/1990"));
     answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(QStringLiteral("&No"))));
     kiosk->process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
+    answerer.expect(title("Success"), check_then(ModalAnswerer::accept()));
+    kiosk->show_success_message(
+        fill_placeholders(title("Customer checked in: {0} {1}"), {QStringLiteral("LINH"), QStringLiteral("NGUYEN")}) +
+        QStringLiteral("\nCheck-in Number: 42"));
     for (const Patient& patient : patients) {
       answerer.expect(title("Confirm Customer Information"), check_then(ModalAnswerer::click_button(title("No"))));
       answerer.expect(title("Error"), ModalAnswerer::accept());
