@@ -24,7 +24,8 @@ export WINEPATH
 WINEPATH="$(windows_dll_path)"
 wine="$(windows_wine)"
 # The data directory of Wine's user: the demo configuration is copied there on the first run.
-rm -rf "$("$wine" winepath -u 'C:\users')/$USER/AppData/Local/Brindlow" 2>/dev/null || true
+profile="$("$wine" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')"
+rm -rf "$("$wine" winepath -u "$profile" 2>/dev/null)/AppData/Local/Brindlow"
 
 cd "$work/run"
 # Qt splits the platform's arguments at ':', so the screen file is named relative to here.

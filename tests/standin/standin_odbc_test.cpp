@@ -14,6 +14,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+// ODBC 3.8's attribute, which mingw-w64's headers do not have yet (values as in the ODBC headers).
+#ifndef SQL_ATTR_RESET_CONNECTION
+#define SQL_ATTR_RESET_CONNECTION 116
+#define SQL_RESET_CONNECTION_YES 1UL
+#endif
+
 #include <cstring>
 #include <map>
 #include <string>
