@@ -10,6 +10,8 @@
 // floor and ratio for the whole check-in and for the time until the success box is called, and
 // the connections and round trips per check-in.
 // Run: build/bench/checkin_recording_bench
+#include "median_reporter.h"
+#include "private_home.h"
 #include "checkin/checkin_processor.h"
 #include "checkin/sql_statements.h"
 #include "support/capturing_printer.h"
@@ -70,34 +72,6 @@ Traffic traffic_of(const StandinServer& server) {
   }
   return traffic;
 }
-
-// Passes everything on to the console and keeps each benchmark's medians, by name.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      median_ms_[name] = run.GetAdjustedRealTime();
-      for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double median_ms(const std::string& name) const {
-    auto found = median_ms_.find(name);
-    return found == median_ms_.end() ? 0 : found->second;
-  }
-  double counter(const std::string& name, const std::string& counter) const {
-    auto found = counters_.find(name);
-    if (found == counters_.end()) return 0;
-    auto value = found->second.find(counter);
-    return value == found->second.end() ? 0 : value->second;
-  }
-
- private:
-  std::map<std::string, double> median_ms_;
-  std::map<std::string, std::map<std::string, double>> counters_;
-};
 
 // One connection of the bare ODBC API, open for the whole run, autocommit on: the floor pays
 // only the round trip of each statement.
@@ -194,9 +168,7 @@ void seed(StandinServer& server, const StandinDatabase& store) {
 int main(int argc, char** argv) {
   // A private home, so the font copy and any log stay out of the real user's folders.
   QTemporaryDir home;
-  qputenv("HOME", QDir::toNativeSeparators(home.path()).toUtf8());
-  qputenv("XDG_DATA_HOME", QDir::toNativeSeparators(home.filePath(QStringLiteral(".local/share"))).toUtf8());
-  qputenv("LOCALAPPDATA", QDir::toNativeSeparators(home.filePath(QStringLiteral("AppData/Local"))).toUtf8());
+  use_private_home(home);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);  // the barcode is drawn with QPainter
 
@@ -294,8 +266,8 @@ int main(int argc, char** argv) {
   for (const int latency : latencies) {
     const std::string suffix = "/" + std::to_string(latency) + "ms";
     const std::string kiosk_name = "checkin/kiosk" + suffix;
-    const double kiosk_ms = reporter.median_ms(kiosk_name);
-    const double floor_ms = reporter.median_ms("checkin/floor" + suffix);
+    const double kiosk_ms = reporter.median(kiosk_name);
+    const double floor_ms = reporter.median("checkin/floor" + suffix);
     const double success_ms = reporter.counter(kiosk_name, "success_box_ms");
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("check-in at %d ms per round trip: kiosk %.1f ms, floor %.1f ms, ratio %.2fx; "

@@ -3,6 +3,7 @@
 // stand-in database with no latency added: connect, prepare, bind, execute, describe, fetch
 // every column of the row, close. Reports both medians and their ratio (target: at most 1.2).
 // Run: build/bench/lookup_bench
+#include "median_reporter.h"
 #include "checkin/checkin_processor.h"
 #include "direct_odbc_lookup.h"
 #include "support/standin_server.h"
@@ -17,21 +18,6 @@ namespace {
 
 using kiosk::testing::StandinDatabase;
 using kiosk::testing::StandinServer;
-
-// Passes everything on to the console and keeps the median of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& medians() const { return medians_; }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 // Each iteration is one whole check-in; the times are measured by hand around the screen's own
 // modal boxes, so the barcode, the receipt and the answering of boxes are outside them.
 // Run: build/bench/screen_wait_bench
+#include "median_reporter.h"
+#include "private_home.h"
 #include "odbc/odbc.h"
 #include "screen/wait_indicator.h"
 #include "support/capturing_printer.h"
@@ -89,32 +91,12 @@ class FirstPaint : public QObject {
   double seconds_ = -1;
 };
 
-// Passes everything on to the console and keeps the medians.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double median(const std::string& name) const {
-    auto found = medians_.find(name);
-    return found == medians_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A private home, so that the font copy and any log stay out of the real user's folders.
   QTemporaryDir home;
-  qputenv("HOME", QDir::toNativeSeparators(home.path()).toUtf8());
-  qputenv("XDG_DATA_HOME", QDir::toNativeSeparators(home.filePath(QStringLiteral(".local/share"))).toUtf8());
-  qputenv("LOCALAPPDATA", QDir::toNativeSeparators(home.filePath(QStringLiteral("AppData/Local"))).toUtf8());
+  use_private_home(home);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 
