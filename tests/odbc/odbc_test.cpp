@@ -204,6 +204,12 @@ TEST_F(OdbcTest, FailuresCarryTheirSqlstateAndMessage) {
     const char* message_part;
   } cases[] = {
       {"unknown server", [&] { connect(unknown_server); }, "08001", ""},
+      // A store PC without the driver installed: the driver manager's own failure, no crash.
+      // Windows' driver manager says IM002; unixODBC takes an unknown name for a library path
+      // and says 01000 "Can't open lib".
+      {"driver not installed",
+       [&] { OdbcConnection::connect(StandinServer::connection_string(store_, QStringLiteral("No Such Driver 99"))); },
+       "IM002|01000", ""},
       {"unknown database", [&] { connect(unknown_database); }, "42000", "Cannot open database \"pharmacy\""},
       {"wrong password", [&] { connect(wrong_password); }, "28000", "Login failed for user 'kiosk'."},
       {"unknown statement", [&] { connect(store_)->statement()->execute(QStringLiteral("SELECT 1")); }, "42000",
@@ -228,10 +234,12 @@ TEST_F(OdbcTest, FailuresCarryTheirSqlstateAndMessage) {
     SCOPED_TRACE(c.label);
     const OdbcDiagnostic diagnostic = failure_of(c.call);
     ASSERT_FALSE(diagnostic.records.empty());
-    EXPECT_EQ(diagnostic.sqlstate(), QLatin1String(c.sqlstate));
+    // One SQLSTATE, or alternatives separated by '|' where driver managers differ.
+    const QStringList sqlstates = QString::fromLatin1(c.sqlstate).split(QLatin1Char('|'));
+    EXPECT_TRUE(sqlstates.contains(diagnostic.sqlstate())) << diagnostic.text().toStdString();
     EXPECT_TRUE(diagnostic.records.front().message.contains(QLatin1String(c.message_part)))
         << diagnostic.text().toStdString();
-    EXPECT_TRUE(diagnostic.text().startsWith(QLatin1Char('[') + QLatin1String(c.sqlstate) + QLatin1String("] ")))
+    EXPECT_TRUE(diagnostic.text().startsWith(QLatin1Char('[') + diagnostic.sqlstate() + QLatin1String("] ")))
         << diagnostic.text().toStdString();
     EXPECT_EQ(server_.open_connections(), 0);
   }
