@@ -1,7 +1,8 @@
-// Check-ins through unixODBC's connection pool (odbcinst.ini Pooling = Yes, as on a kiosk): a
-// warm check-in logs in nowhere, a connection the server dropped is replaced, and a transaction a
-// failure left open never reaches the connection's next user. This executable is pooled for its
-// whole life (unixODBC reads the setting once per process).
+// Check-ins through unixODBC's connection pool (odbcinst.ini Pooling = Yes, as on a Linux kiosk;
+// under Wine, whose odbc32 hands the calls to the host's unixODBC, the runner writes that file
+// before the process starts): a warm check-in logs in nowhere, a connection the server dropped is
+// replaced, and a transaction a failure left open never reaches the connection's next user. This
+// executable is pooled for its whole life (its ctest property asks the runner for pooling).
 #include "checkin/checkin_processor.h"
 
 #include "support/log_capture.h"

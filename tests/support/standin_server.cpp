@@ -87,12 +87,26 @@ qint64 driver_process_id() {
 }  // namespace
 
 StandinServer::StandinServer(Pooling pooling) {
+  const bool pooled = pooling == Pooling::on;
+  // The pooling a runner set up before this process started (a ctest property asks for it):
+  // a test that needs one thing and gets the other would count its logins wrongly, so it fails
+  // here, saying why.
+  const QString runner_pooling = qEnvironmentVariable("KIOSK_STANDIN_POOLING");
+  if (!runner_pooling.isEmpty() && (runner_pooling == QLatin1String("on")) != pooled) {
+    throw std::runtime_error(std::string("This test needs the driver manager's connection pooling ") +
+                             (pooled ? "on" : "off") + ", but its runner set KIOSK_STANDIN_POOLING=" +
+                             runner_pooling.toStdString() + " (the test's ctest property)");
+  }
   // A runner that set up the driver's environment before this process started (scripts/
   // test-windows: under Wine the host's unixODBC and the driver read the Unix environment,
   // which this process cannot change) names the root it exported; this fixture then uses that
   // folder, emptied, and leaves the environment alone.
   const QString given_root = qEnvironmentVariable("KIOSK_STANDIN_ROOT");
   if (!given_root.isEmpty()) {
+    if (runner_pooling.isEmpty()) {
+      throw std::runtime_error("The runner that named the stand-in root did not say whether it pooled "
+                               "connections (KIOSK_STANDIN_POOLING)");
+    }
     QDir root(given_root);
     if (!root.removeRecursively() || !QDir().mkpath(given_root)) {
       throw std::runtime_error("Cannot empty the stand-in root " + given_root.toStdString());
@@ -103,7 +117,6 @@ StandinServer::StandinServer(Pooling pooling) {
   owned_root_.emplace();
   if (!owned_root_->isValid()) throw std::runtime_error("Cannot create a temporary folder for the stand-in");
   root_path_ = owned_root_->path();
-  const bool pooled = pooling == Pooling::on;
   const QString odbc_dir = QStringLiteral(KIOSK_STANDIN_ODBCSYSINI_DIR) + (pooled ? "-pooled" : "");
   QDir().mkpath(odbc_dir);
   QByteArray ini = pooled ? "[ODBC]\nPooling = Yes\n\n" : "";

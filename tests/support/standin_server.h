@@ -25,6 +25,11 @@
 // with), KIOSK_STANDIN_ROOT names the root the runner exported as SQLSERVER_STANDIN_ROOT: the
 // fixture empties that folder and uses it, sets no variable, and writes the latency into the
 // root's latency_ms file; KIOSK_STANDIN_PROCESS_ID is then the process id the driver sees.
+// Such a runner also chooses the driver manager's pooling, before the process starts, and says
+// which in KIOSK_STANDIN_POOLING ("on" or "off"); a test executable that constructs the fixture
+// with Pooling::on asks its runner for pooling through its ctest property (kiosk_add_test's
+// ODBC_POOLING). Whenever KIOSK_STANDIN_POOLING is set and differs from the fixture's Pooling,
+// the constructor throws, naming both.
 //
 // Typical use:
 //   StandinServer server;
