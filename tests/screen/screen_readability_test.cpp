@@ -7,6 +7,7 @@
 #include "screen/checkin_kiosk.h"
 #include "screen/scaled_design_view.h"
 #include "shell/display_scale.h"
+#include "shell/font_registration.h"
 #include "support/kiosk_under_test.h"
 #include "support/modal_answerer.h"
 #include "support/receipt_font.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,7 +141,14 @@ ModalAnswerer::Action check_then(ModalAnswerer::Action close) {
 // as the main window lays them out; the deployment's own style sheet, translations and logo.
 class KioskDisplay : public ::testing::Test {
  protected:
+  // The kiosk's own faces, registered as the program registers them at start-up, before the
+  // style sheet: every measurement is of the faces a customer sees, whatever the platform has
+  // (Qt's offscreen platform on Windows knows no system font at all).
+  static void SetUpTestSuite() { fonts_ = register_kiosk_fonts(testing::receipt_font_path()); }
+
   KioskDisplay() {
+    EXPECT_FALSE(fonts_.latin_family.isEmpty()) << "the kiosk's Latin face did not load";
+    EXPECT_FALSE(fonts_.cjk_family.isEmpty()) << "the kiosk's CJK face did not load";
     const QString style = read_text(source_file(QStringLiteral("resources/style.qss")));
     window_.setStyleSheet(style);
     auto* enclosure = new QWidget(&window_);
@@ -164,6 +173,7 @@ class KioskDisplay : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     shown->move((window_.width() - shown->width()) / 2, (window_.height() - shown->height()) / 2);
     settle();
+    EXPECT_EQ(QFontInfo(kiosk->font()).family(), fonts_.latin_family);
   }
 
   void settle() {
@@ -186,6 +196,7 @@ class KioskDisplay : public ::testing::Test {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   }
 
+  static inline RegisteredFonts fonts_;
   nlohmann::ordered_json config_ = testing::kiosk_test_config();
   QWidget window_;
   QPointer<CheckInKiosk> kiosk;
