@@ -131,6 +131,7 @@ void CheckInKiosk::create_home_page() {
   main_input->setFixedWidth(600);
   main_input->setFont(get_font(16));
   give_placeholder_full_contrast(main_input);
+  fit_placeholder(main_input);
   input_layout->addWidget(main_input, 0, Qt::AlignHCenter);
   auto* button_layout = new QHBoxLayout();
   submit_button = new QPushButton(translate(QStringLiteral("Submit")), input_group);

@@ -69,6 +69,7 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
   auto* field = new QLineEdit(&dialog);
   field->setPlaceholderText(instruction);
   give_placeholder_full_contrast(field);
+  fit_placeholder(field);
   // Four digits, or an address number: nothing longer is ever looked up.
   field->setMaxLength(kNumberFieldLimit);
   layout->addWidget(field);

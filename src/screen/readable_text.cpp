@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QColor>
 #include <QEvent>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <vector>
@@ -54,6 +56,60 @@ class PlaceholderInk : public QObject {
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, kPlaceholderInk);
     field->setPalette(palette);
+  }
+};
+
+// The width QLineEdit gives its placeholder when it draws it: its style's contents rectangle (a
+// style sheet's border and padding), less its text margins and the two pixels it keeps clear at
+// either side; `focused`: drawn with the focus, whose border may be wider.
+int placeholder_room(QLineEdit& field, bool focused) {
+  QStyleOptionFrame panel;
+  panel.initFrom(&field);
+  panel.rect = field.rect();
+  panel.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &field) : 0;
+  panel.midLineWidth = 0;
+  panel.state |= QStyle::State_Sunken;
+  panel.state.setFlag(QStyle::State_HasFocus, focused);
+  constexpr int kSideMargin = 2;
+  const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &field);
+  return contents.marginsRemoved(field.textMargins()).width() - 2 * kSideMargin;
+}
+
+bool fits(const QFont& font, const QString& text, int room) {
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, room) == text;
+}
+
+// Each time its field takes its size, this child of the field makes the placeholder fit that
+// width: the field's type shrinks a pixel at a time, down to kSmallestPlaceholderPx, through the
+// field's own style sheet, which outranks the page's. A face that draws a little wider than
+// another (hinted advances on Windows) would otherwise end the instruction in an ellipsis. Goes
+// with the field.
+class PlaceholderFit : public QObject {
+ public:
+  explicit PlaceholderFit(QLineEdit* field) : QObject(field) { field->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      if (auto* field = qobject_cast<QLineEdit*>(watched)) fit(*field);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void fit(QLineEdit& field) {
+    const QString text = field.placeholderText();
+    if (text.isEmpty()) return;
+    field.ensurePolished();
+    const int room = std::min(placeholder_room(field, true), placeholder_room(field, false));
+    QFont font = field.font();
+    if (room <= 0 || fits(font, text, room)) return;
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > kSmallestPlaceholderPx) {
+      font.setPixelSize(--pixels);
+      if (fits(font, text, room)) break;
+    }
+    field.setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; }").arg(pixels));
   }
 };
 
@@ -135,6 +191,10 @@ void fit_wrapped_text(QLabel* label, int max_width) {
 
 void give_placeholder_full_contrast(QLineEdit* field) {
   if (field != nullptr) new PlaceholderInk(field);
+}
+
+void fit_placeholder(QLineEdit* field) {
+  if (field != nullptr) new PlaceholderFit(field);
 }
 
 void make_box_readable(QMessageBox& box) {

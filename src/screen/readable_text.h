@@ -29,6 +29,15 @@ void fit_wrapped_text(QLabel* label, int max_width = kReadableTextWidth);
 // Call after its title, text, icon and buttons are set, before it is shown.
 void make_box_readable(QMessageBox& box);
 
+// The smallest type, in design pixels, to which fit_placeholder shrinks a field.
+inline constexpr int kSmallestPlaceholderPx = 14;
+
+// Makes `field` show its whole placeholder: whenever the field takes its size and the placeholder
+// is wider than the field's room for it, the field's type is made smaller until it fits, down to
+// kSmallestPlaceholderPx, through the field's own style sheet (so call it only for a field that
+// has none). A placeholder that fits is left as the style gives it.
+void fit_placeholder(QLineEdit* field);
+
 // Draws `field`'s placeholder in the ink of the page's small print (#4A646B, 6.3:1 on white)
 // instead of the toolkit's half-transparent text colour (3.1:1). Call after the field's style is
 // set.

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -107,6 +109,33 @@ void expect_whole_labels(QWidget* window) {
   }
 }
 
+// The room a line edit gives its placeholder, as QLineEdit draws it: the contents rectangle of
+// its style (the style sheet's border and padding), less its text margins and the two pixels it
+// keeps clear at either side.
+int placeholder_room(const QLineEdit* field) {
+  QStyleOptionFrame panel;
+  panel.initFrom(field);
+  panel.rect = field->rect();
+  panel.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, field) : 0;
+  panel.midLineWidth = 0;
+  panel.state |= QStyle::State_Sunken;
+  constexpr int kLineEditSideMargin = 2;
+  const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &panel, field);
+  return contents.marginsRemoved(field->textMargins()).width() - 2 * kLineEditSideMargin;
+}
+
+// Every visible empty field of `window` shows its whole placeholder, the instruction a customer
+// reads there: the toolkit would cut it short with an ellipsis.
+void expect_whole_placeholders(QWidget* window) {
+  for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+    if (!field->isVisible() || !field->text().isEmpty() || field->placeholderText().isEmpty()) continue;
+    const QString placeholder = field->placeholderText();
+    const int room = placeholder_room(field);
+    EXPECT_EQ(field->fontMetrics().elidedText(placeholder, Qt::ElideRight, room).toStdString(), placeholder.toStdString())
+        << "needs " << field->fontMetrics().horizontalAdvance(placeholder) << " px, has " << room;
+  }
+}
+
 // A box shows its title inside, as a heading above its text, shown whole (zero-width breaks
 // aside): a kiosk without a window manager has no title bar.
 void expect_box_heading(QMessageBox* box) {
@@ -126,6 +155,7 @@ void expect_readable(QWidget* window) {
   expect_inside_screen(window);
   expect_large_whole_buttons(window);
   expect_whole_labels(window);
+  expect_whole_placeholders(window);
   if (auto* box = qobject_cast<QMessageBox*>(window)) expect_box_heading(box);
 }
 
