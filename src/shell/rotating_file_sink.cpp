@@ -1,9 +1,17 @@
 #include "shell/rotating_file_sink.h"
 
+#include <QDir>
+
 #include <spdlog/common.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace kiosk::log {
 namespace {
@@ -11,10 +19,40 @@ namespace {
 // How many fresh names a failed rollover tries before it gives up on the rollover altogether.
 constexpr int kMaxFreshNames = 1000;
 
+struct Move {
+  QString from;
+  QString to;
+};
+
+// Renames `from` to a name that must be free; the system's reason on failure, else an empty text.
+// On Windows without QFile's fallback of copying and removing: a file that another program holds
+// open cannot be moved that way either, and the copy would only cost a full log file's write and
+// hide the system's reason behind "Cannot remove source file".
+QString rename_file(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+  const QString source = QDir::toNativeSeparators(from);
+  const QString target = QDir::toNativeSeparators(to);
+  if (MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()), reinterpret_cast<const wchar_t*>(target.utf16()),
+                  0)) {
+    return QString();
+  }
+  return qt_error_string(static_cast<int>(GetLastError()));
+#else
+  QFile file(from);
+  return file.rename(to) ? QString() : file.errorString();
+#endif
+}
+
+// Removes `name` if it exists; the system's reason on failure, else an empty text.
+QString remove_file(const QString& name) {
+  QFile file(name);
+  return !file.exists() || file.remove() ? QString() : file.errorString();
+}
+
 }  // namespace
 
 RotatingFileSink::RotatingFileSink(const QString& path, qint64 max_bytes, int backup_count)
-    : base_path_(path), path_(path), max_bytes_(max_bytes), backup_count_(backup_count), file_(path) {
+    : base_path_(path), path_(path), max_bytes_(max_bytes), backup_count_(std::max(1, backup_count)), file_(path) {
   open();
 }
 
@@ -44,35 +82,63 @@ QString RotatingFileSink::fresh_name() const {
 }
 
 QString RotatingFileSink::shift_backups() {
-  // A step that fails stops the shift: removing the next backup then would destroy content that
-  // was never moved out of its way.
-  const auto remove = [](const QString& name) -> QString {
-    QFile file(name);
-    if (!file.exists() || file.remove()) return QString();
-    return QStringLiteral("cannot remove %1: %2").arg(name, file.errorString());
+  // A rollover moves every file or leaves every file where it was: a failed step undoes the moves
+  // before it, and the oldest backup is parked one suffix beyond the last and removed only once
+  // everything else has moved, so no content is lost to a rollover that did not happen. On
+  // Windows any step can fail while another program holds its file open without delete sharing,
+  // the log file itself (open in a viewer) above all, and that one moves last, after every backup.
+  std::vector<Move> moved;
+  const QString oldest = backup_name(backup_count_);
+  const QString parked = backup_name(backup_count_ + 1);
+  const auto move = [&moved](const QString& from, const QString& to) -> QString {
+    if (QString reason = rename_file(from, to); !reason.isEmpty()) {
+      return QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, reason);
+    }
+    moved.push_back({from, to});
+    return QString();
   };
-  const auto rename = [](const QString& from, const QString& to) -> QString {
-    QFile file(from);
-    if (file.rename(to)) return QString();
-    return QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, file.errorString());
+  // Parking and removing are the two halves of removing the oldest backup, and are reported as
+  // that under its own name, where its content is again once the moves are undone.
+  const auto cannot_remove_oldest = [&oldest](const QString& reason) {
+    return QStringLiteral("cannot remove %1: %2").arg(oldest, reason);
   };
-  for (int n = backup_count_ - 1; n >= 1; --n) {
-    const QString from = backup_name(n);
-    if (!QFile::exists(from)) continue;
-    const QString to = backup_name(n + 1);
-    if (QString failure = remove(to); !failure.isEmpty()) return failure;
-    if (QString failure = rename(from, to); !failure.isEmpty()) return failure;
+
+  // A parked backup is left only by a rollover cut short before it could remove it.
+  QString failure;
+  if (QString reason = remove_file(parked); !reason.isEmpty()) {
+    failure = QStringLiteral("cannot remove %1: %2").arg(parked, reason);
   }
-  const QString first = backup_name(1);
-  if (QString failure = remove(first); !failure.isEmpty()) return failure;
-  return rename(path_, first);
+  if (failure.isEmpty() && QFile::exists(oldest)) {
+    if (QString reason = rename_file(oldest, parked); !reason.isEmpty()) {
+      failure = cannot_remove_oldest(reason);
+    } else {
+      moved.push_back({oldest, parked});
+    }
+  }
+  for (int n = backup_count_ - 1; failure.isEmpty() && n >= 1; --n) {
+    if (QFile::exists(backup_name(n))) failure = move(backup_name(n), backup_name(n + 1));
+  }
+  if (failure.isEmpty()) failure = move(path_, backup_name(1));
+  if (failure.isEmpty()) {
+    if (QString reason = remove_file(parked); !reason.isEmpty()) failure = cannot_remove_oldest(reason);
+  }
+  if (failure.isEmpty()) return QString();
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+    if (QString reason = rename_file(it->to, it->from); !reason.isEmpty()) {
+      failure += QStringLiteral("; cannot move %1 back to %2: %3").arg(it->to, it->from, reason);
+    }
+  }
+  return failure;
 }
 
 void RotatingFileSink::roll_over() {
-  // Closed before renaming: Windows refuses to rename an open file.
+  // Closed before renaming: Windows refuses to rename a file while a handle without delete
+  // sharing is open on it, and QFile opens its files so.
   file_.close();
-  const QString failure = shift_backups();
+  QString failure = shift_backups();
   if (!failure.isEmpty()) {
+    // Windows' reasons end in a full stop, and the report goes on after one of its own.
+    if (failure.endsWith(QLatin1Char('.'))) failure.chop(1);
     // The full file keeps its name and content; going on in it would retry (and fail) the
     // rollover before every record, so the run continues under a name of its own.
     const QString fresh = fresh_name();

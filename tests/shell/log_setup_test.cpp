@@ -279,19 +279,24 @@ class RolloverObstacle {
   QFile held_;
 };
 
-// A rollover that cannot move a file moves nothing more, keeps every earlier line where it is,
+// A rollover that cannot move a file leaves every file where it was, with every earlier line,
 // says so once on standard error and goes on in a fresh name, which from then on rolls over as
 // usual and without further reports.
 TEST_F(RotatingFileSinkTest, FailedRolloverGoesOnInAFreshFileAndSaysSoOnce) {
   struct Case {
     const char* name;
-    bool windows_only;         // the obstacle is the open file itself
+    bool windows_only;         // the obstacle is a file held open
+    int backups;               // backups .1 to .n before the rollover
     int obstacle;              // 0: the log file; n: its backup .n
     const char* want_failure;  // what the report names, %1 the obstacle's path
   };
   const Case cases[] = {
-      {"oldest backup in the way", false, 5, "cannot remove %1"},
-      {"log file held open", true, 0, "cannot rename %1 to "},
+      {"oldest backup in the way", false, 4, 5, "cannot remove %1"},
+      {"oldest backup held open", true, 5, 5, "cannot remove %1"},
+      {"middle backup held open", true, 4, 3, "cannot rename %1 to "},
+      // Every backup has moved up, the oldest parked, when the log file itself is refused.
+      {"log file held open", true, 4, 0, "cannot rename %1 to "},
+      {"log file held open, every backup taken", true, 5, 0, "cannot rename %1 to "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +307,7 @@ TEST_F(RotatingFileSinkTest, FailedRolloverGoesOnInAFreshFileAndSaysSoOnce) {
     ASSERT_TRUE(dir.isValid());
     path_ = native(dir.filePath("kiosk_run.log"));
     const QString fresh = native(dir.filePath("kiosk_run_2.log"));
-    for (int n = 1; n <= 4; ++n) write(backup(n), "backup " + QByteArray::number(n));
+    for (int n = 1; n <= c.backups; ++n) write(backup(n), "backup " + QByteArray::number(n));
     auto logger = open_logger();
     for (int i = 0; i < 1023; ++i) logger->info(line("first-file " + std::to_string(i)));
     const QByteArray first_file = read(path_);
@@ -323,7 +328,12 @@ TEST_F(RotatingFileSinkTest, FailedRolloverGoesOnInAFreshFileAndSaysSoOnce) {
     EXPECT_TRUE(report.startsWith(QStringLiteral("Log rollover of %1 failed: %2").arg(path_, failure))) << reports;
     EXPECT_TRUE(report.endsWith(QStringLiteral(". Logging goes on in %1.\n").arg(fresh))) << reports;
     EXPECT_EQ(read(path_), first_file);
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(read(backup(n)), "backup " + QByteArray::number(n)) << n;
+    for (int n = 1; n <= c.backups; ++n) EXPECT_EQ(read(backup(n)), "backup " + QByteArray::number(n)) << n;
+    for (int n = c.backups + 1; n <= 6; ++n) {  // up to the name the oldest backup is parked under
+      if (n != c.obstacle) {
+        EXPECT_FALSE(QFile::exists(backup(n))) << n;
+      }
+    }
     EXPECT_EQ(read(fresh), QByteArray::fromStdString(line("second-file 0") + "\n" + line("second-file 1") + "\n"));
 
     // The fresh file fills and rolls over into its own backup, quietly.
