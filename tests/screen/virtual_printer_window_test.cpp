@@ -2,13 +2,14 @@
 
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
+#include "support/code128_reader.h"
 #include "support/modal_answerer.h"
 #include "support/receipt_font.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -37,8 +38,8 @@ TEST(VirtualPrinterWindow, IsAParentlessReadOnlyTextWindowClosedByItsButton) {
 
 // Without a printer staff scan the receipt's barcode from the screen: a screenshot of the window
 // decodes to the receipt's data, the placeholder line is gone, and Close is a large, translated key.
+// The tests' own reader scans the screenshot everywhere; zbarimg, where installed, as well.
 TEST(VirtualPrinterWindow, ShowsTheBarcodeThatStaffScanFromTheScreen) {
-  if (!QFile::exists(QStringLiteral("/usr/bin/zbarimg"))) GTEST_SKIP() << "zbar-tools not installed";
   const ApplicationFont font(testing::receipt_font_path());
   const QString data = receipt_barcode_data(QStringLiteral("1001"));
   VirtualPrinterWindow window(QStringLiteral("Brindlow Drugs\n\nCheck-in Number: 7\n[Barcode Image would be printed here]"),
@@ -51,13 +52,18 @@ TEST(VirtualPrinterWindow, ShowsTheBarcodeThatStaffScanFromTheScreen) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_GE(window.close_button->height(), 44);
 
+  const QImage screenshot = window.grab().toImage();
+  EXPECT_EQ(testing::find_code128(screenshot), data);
+
+  const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+  if (zbarimg.isEmpty()) return;
   QTemporaryDir dir;
-  const QString screenshot = dir.filePath(QStringLiteral("receipt.png"));
-  ASSERT_TRUE(window.grab().save(screenshot));
-  QProcess zbarimg;
-  zbarimg.start(QStringLiteral("/usr/bin/zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), screenshot});
-  ASSERT_TRUE(zbarimg.waitForFinished(30000));
-  EXPECT_EQ(QString::fromUtf8(zbarimg.readAllStandardOutput()).trimmed(), data);
+  const QString path = dir.filePath(QStringLiteral("receipt.png"));
+  ASSERT_TRUE(screenshot.save(path));
+  QProcess scan;
+  scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+  ASSERT_TRUE(scan.waitForFinished(30000));
+  EXPECT_EQ(QString::fromUtf8(scan.readAllStandardOutput()).trimmed(), data);
 }
 
 // A receipt for a new customer has no barcode, and its text stays as it was composed.

@@ -28,7 +28,13 @@ constexpr int kShift = 98, kCodeC = 99, kFnc1 = 102;
 
 enum class Set { A, B, C };
 
-QString failure(const QString& why) { return QLatin1Char('<') + why + QLatin1Char('>'); }
+// What a read gave: the symbol's text, or a failure described in angle brackets.
+struct Read {
+  bool ok;
+  QString text;
+};
+
+Read failure(const QString& why) { return {false, QLatin1Char('<') + why + QLatin1Char('>')}; }
 
 int value_of(const QVector<int>& modules, int from) {
   QString pattern;
@@ -39,19 +45,18 @@ int value_of(const QVector<int>& modules, int from) {
   return -1;
 }
 
-}  // namespace
+bool has_ink(const QImage& image, int x, int y, bool inverted) { return (qGray(image.pixel(x, y)) < 128) != inverted; }
 
-QString read_code128(const QImage& image, bool inverted) {
-  const auto ink = [&](int x, int y) { return (qGray(image.pixel(x, y)) < 128) != inverted; };
-  int row = 0;
-  auto row_has_ink = [&](int y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (ink(x, y)) return true;
-    }
-    return false;
-  };
-  while (row < image.height() && !row_has_ink(row)) ++row;
-  if (row == image.height()) return failure(QStringLiteral("no ink"));
+bool row_has_ink(const QImage& image, int y, bool inverted) {
+  for (int x = 0; x < image.width(); ++x) {
+    if (has_ink(image, x, y, inverted)) return true;
+  }
+  return false;
+}
+
+// The symbol along `row`, which has ink, from its first to its last inked pixel.
+Read read_row(const QImage& image, int row, bool inverted) {
+  const auto ink = [&](int x, int y) { return has_ink(image, x, y, inverted); };
   int left = 0;
   while (!ink(left, row)) ++left;
   int right = image.width() - 1;
@@ -142,7 +147,28 @@ QString read_code128(const QImage& image, bool inverted) {
       text += QChar(code);
     }  // FNC1 to FNC3 carry no text
   }
-  return text;
+  return {true, text};
+}
+
+}  // namespace
+
+QString read_code128(const QImage& image, bool inverted) {
+  int row = 0;
+  while (row < image.height() && !row_has_ink(image, row, inverted)) ++row;
+  if (row == image.height()) return failure(QStringLiteral("no ink")).text;
+  return read_row(image, row, inverted).text;
+}
+
+QString find_code128(const QImage& image, bool inverted) {
+  QString first_failure;
+  for (int row = 0; row < image.height(); ++row) {
+    if (!row_has_ink(image, row, inverted)) continue;
+    const Read read = read_row(image, row, inverted);
+    if (read.ok) return read.text;
+    if (first_failure.isEmpty()) first_failure = read.text;
+  }
+  if (first_failure.isEmpty()) return failure(QStringLiteral("no ink")).text;
+  return failure(QStringLiteral("no row reads; the first with ink: ") + first_failure).text;
 }
 
 }  // namespace kiosk::testing

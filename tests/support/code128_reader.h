@@ -1,6 +1,6 @@
 #pragma once
-// A reader of Code 128 symbols in raster images, for tests: it reads one row through the bars,
-// as a scanner's beam does, and decodes it by the symbology's own tables (code sets A, B and C,
+// A reader of Code 128 symbols in raster images, for tests: it reads a row through the bars, as
+// a scanner's beam does, and decodes it by the symbology's own tables (code sets A, B and C,
 // SHIFT, FNC4 for Latin-1 letters) with the check character verified. It shares nothing with the
 // renderer under test, so it runs where no outside decoder (zbarimg) exists, such as on Windows.
 
@@ -13,5 +13,11 @@ namespace kiosk::testing {
 // `inverted`), read along the first row with ink. A failure comes back as a description in
 // angle brackets, such as "<check character 12, expected 40>", which no data equals.
 QString read_code128(const QImage& image, bool inverted = false);
+
+// The same for a symbol anywhere in a larger picture, such as a screenshot of a whole window: as a
+// scanner's beam is moved over it, every row with ink is tried from the top, and the first that
+// reads in full (stop pattern, check character) gives the text. A failure, in angle brackets,
+// when no row reads.
+QString find_code128(const QImage& image, bool inverted = false);
 
 }  // namespace kiosk::testing
