@@ -259,6 +259,17 @@ TEST_F(RotatingFileSinkTest, CountsWhatTheFileAlreadyHeld) {
   EXPECT_EQ(QFileInfo(path_).size(), 1024);
 }
 
+// A rollover parks the oldest backup one suffix beyond the last until everything has moved; one
+// left there by a run that ended in between is dropped by the next rollover, as it would have been.
+TEST_F(RotatingFileSinkTest, AnOldestBackupLeftParkedIsDroppedByTheNextRollover) {
+  for (int n = 1; n <= 6; ++n) write(backup(n), "backup " + QByteArray::number(n));
+  auto logger = open_logger();
+  for (int i = 0; i < 1024; ++i) logger->info(line("file " + std::to_string(i)));
+  EXPECT_TRUE(read(backup(1)).startsWith("file 0."));
+  for (int n = 2; n <= 5; ++n) EXPECT_EQ(read(backup(n)), "backup " + QByteArray::number(n - 1)) << n;
+  EXPECT_FALSE(QFile::exists(backup(6)));
+}
+
 // Something in the way of a rollover at `path` for as long as it lives. On Windows, the file held
 // open by a second handle, as another program reading the log holds it: it can then be neither
 // removed nor renamed. Elsewhere an open file can still be both, so a directory takes its place,
