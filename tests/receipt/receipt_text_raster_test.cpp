@@ -6,6 +6,7 @@
 #include "receipt/receipt_stream.h"
 #include "receipt/receipt_text_raster.h"
 
+#include "support/code128_reader.h"
 #include "support/printed_receipt.h"
 #include "support/receipt_font.h"
 
@@ -199,7 +200,7 @@ TEST_F(ReceiptTextRaster, CheckinNumberStaysOnOneLineWithinThePaper) {
 }
 
 // The whole stream for 明 李, read back image by image as the printer would: the text images, then
-// a barcode that zbarimg decodes from the printed raster. With KIOSK_RECEIPT_PICTURE set, the
+// a barcode that a scanner decodes from the printed raster. With KIOSK_RECEIPT_PICTURE set, the
 // printed paper is saved there (docs/receipt-sch.png is made so).
 TEST_F(ReceiptTextRaster, PrintedRasterReadsBackAndItsBarcodeScans) {
   const QString text = receipt_for(QStringLiteral("顾客已签到"), QStringLiteral("明 李 (1004)"), QStringLiteral("出生日期"),
@@ -216,11 +217,15 @@ TEST_F(ReceiptTextRaster, PrintedRasterReadsBackAndItsBarcodeScans) {
     EXPECT_TRUE(paper.save(picture)) << picture.toStdString();
   }
 
+  // The printed barcode as a scanner meets it: the tests' own reader everywhere, and zbarimg
+  // too where it is installed (Windows has none).
+  const QImage printed_barcode = paper_of({images.back()}, images.back().width + 40);
+  EXPECT_EQ(testing::find_code128(printed_barcode), QStringLiteral("1004+'^'"));
   const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-  if (zbarimg.isEmpty()) GTEST_SKIP() << "zbar-tools not installed";
+  if (zbarimg.isEmpty()) return;
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("barcode.png"));
-  ASSERT_TRUE(paper_of({images.back()}, images.back().width + 40).save(path));
+  ASSERT_TRUE(printed_barcode.save(path));
   QProcess scan;
   scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
   ASSERT_TRUE(scan.waitForFinished(30000));
