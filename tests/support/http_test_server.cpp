@@ -11,7 +11,16 @@ namespace kiosk::testing {
 namespace {
 
 constexpr qint64 kPieceBytes = 64 * 1024;
-constexpr qint64 kMostQueuedBytes = 256 * 1024;
+// A body goes one piece per tick, each once the last has left the socket's queue, as from a
+// server across a network, never in one unbroken stream. Qt's network access reads on a
+// thread of its own and posts what it read to the client's thread, which here is also the
+// server's. On Windows Qt delivers posted events only once the thread's window messages are
+// all handled, and a server that kept writing kept its socket messages coming: the client got
+// nothing until the server was done, and its idle limit fired first. And Qt reads a chunked
+// body from its socket for as long as the system holds more of it, handing it on only once the
+// socket runs dry; under Wine, where every socket call is slow, an unbroken stream outran that
+// loop just the same.
+constexpr int kPieceTickMs = 2;
 
 QByteArray reason_phrase(int status) {
   switch (status) {
@@ -67,7 +76,10 @@ class BodyWriter : public QObject {
       connect(&tick_, &QTimer::timeout, this, [this] { write_some(1); });
       tick_.start(response_.trickle_ms);
     } else {
-      connect(socket_, &QTcpSocket::bytesWritten, this, [this] { write_some(kPieceBytes); });
+      connect(&tick_, &QTimer::timeout, this, [this] {
+        if (socket_->bytesToWrite() == 0) write_some(kPieceBytes);
+      });
+      tick_.start(kPieceTickMs);
       write_some(kPieceBytes);
     }
   }
@@ -77,9 +89,11 @@ class BodyWriter : public QObject {
     return response_.generated_bytes > 0 ? HttpTestServer::pattern(sent_, size) : response_.body.mid(sent_, size);
   }
 
+  // Writes the next piece of the body, of at most `piece_bytes`; after the last, ends the
+  // response as its delivery says.
   void write_some(qint64 piece_bytes) {
     if (finished_) return;
-    while (sent_ < end_ && socket_->bytesToWrite() < kMostQueuedBytes) {
+    if (sent_ < end_) {
       const QByteArray bytes = piece(std::min(piece_bytes, end_ - sent_));
       sent_ += bytes.size();
       if (is_chunked(response_.delivery)) {
@@ -87,9 +101,8 @@ class BodyWriter : public QObject {
       } else {
         socket_->write(bytes);
       }
-      if (response_.delivery == HttpTestServer::Delivery::Trickle) return;
+      if (sent_ < end_) return;
     }
-    if (sent_ < end_) return;
     finished_ = true;
     tick_.stop();
     if (response_.delivery == HttpTestServer::Delivery::Chunked) socket_->write("0\r\n\r\n");
