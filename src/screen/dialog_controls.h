@@ -26,8 +26,8 @@ inline constexpr QStringView kAddressKeypadDigits = u"123456789";
 // "OK" and "Cancel". Nothing is connected: the caller decides what OK and Cancel do. OK becomes
 // the dialog's default button when the dialog is shown (the button box makes its first accepting
 // button the default), so Enter in a field presses it.
-// The dialog's title as a heading inside it (object name "DialogHeading"), added to `layout`: a
-// kiosk without a window manager shows no title bar. Wraps like every text of a dialog.
+// The dialog's title as a heading inside it (object name "DialogHeading"), added to `layout`: the
+// kiosk's dialogs have no title bar. Wraps like every text of a dialog.
 QLabel* add_heading(QDialog* dialog, QBoxLayout* layout, const QString& title);
 
 // An instruction in full-contrast text (object name "DialogInstruction"), added to `layout`.

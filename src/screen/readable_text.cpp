@@ -131,8 +131,8 @@ void free_first_row(QGridLayout* grid) {
   for (const Placed& p : placed) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns, p.alignment);
 }
 
-// The box's title as a heading across its top, in the dialogs' heading style: a kiosk without a
-// window manager shows no title bar. The box keeps its window title, by which it is known.
+// The box's title as a heading across its top, in the dialogs' heading style: the kiosk's boxes
+// have no title bar. The box keeps its window title, by which it is known.
 void add_box_heading(QMessageBox& box, int width) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (grid == nullptr || box.windowTitle().isEmpty()) return;

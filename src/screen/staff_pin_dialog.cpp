@@ -24,7 +24,7 @@ StaffPinDialog::StaffPinDialog(CheckInKiosk& kiosk, Check check, LockLeft lock_l
   setWindowTitle(kiosk_.translate(QStringLiteral("Staff PIN")));
   auto* layout = new QVBoxLayout(this);
 
-  // The title inside the dialog as well: a kiosk without a window manager shows no title bar.
+  // The title inside the dialog: the kiosk's dialogs have no title bar.
   auto* heading = new QLabel(windowTitle(), this);
   heading->setObjectName(QStringLiteral("DialogHeading"));
   layout->addWidget(heading);

@@ -163,6 +163,8 @@ void expect_readable(QWidget* window) {
 ModalAnswerer::Action check_then(ModalAnswerer::Action close) {
   return [close](QWidget* window) {
     expect_readable(window);
+    // Its title is the heading inside: no system title bar repeats it or offers to close or drag it.
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint)) << window->windowTitle().toStdString();
     close(window);
   };
 }
