@@ -443,6 +443,7 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
                              "INFO - Printer settings - IP: virtual, Port: 0",
                          });
   EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 2);
+  ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.last(), QStringLiteral("INFO - Printer settings - IP: virtual, Port: 0"));
 
   // The two start-up connections use the check-in code's driver (one pool serves both), stay
@@ -707,7 +708,9 @@ TEST(Startup, ThePrinterLinePrintsWhatIsConfigured) {
     deployment.write_config();
     BackgroundWindow window;
     ASSERT_FALSE(window.startup_failed());
-    EXPECT_EQ(deployment.logged().last(), c.line);
+    const QStringList lines = deployment.logged();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), c.line);
   }
 }
 
