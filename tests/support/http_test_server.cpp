@@ -21,6 +21,10 @@ constexpr qint64 kPieceBytes = 64 * 1024;
 // socket runs dry; under Wine, where every socket call is slow, an unbroken stream outran that
 // loop just the same.
 constexpr int kPieceTickMs = 2;
+// Chunked bodies go at a fifth of that pace (6.4 MB/s): on a loaded machine under Wine a piece
+// every 2 ms still kept Qt's chunked reading loop from ever finding the socket dry. Every
+// chunked body of the tests is either small or refused after its first megabyte.
+constexpr int kChunkedPieceTickMs = 10;
 
 QByteArray reason_phrase(int status) {
   switch (status) {
@@ -79,7 +83,7 @@ class BodyWriter : public QObject {
       connect(&tick_, &QTimer::timeout, this, [this] {
         if (socket_->bytesToWrite() == 0) write_some(kPieceBytes);
       });
-      tick_.start(kPieceTickMs);
+      tick_.start(is_chunked(response_.delivery) ? kChunkedPieceTickMs : kPieceTickMs);
       write_some(kPieceBytes);
     }
   }
