@@ -4,11 +4,9 @@
 #include "receipt/application_font.h"
 #include "support/code128_reader.h"
 #include "support/receipt_font.h"
+#include "support/zbarimg_scan.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,21 +37,6 @@ class Code128Barcode : public ::testing::Test {
   QImage render(const QString& data) const { return render_code128(data, font_.family()); }
 
   const ApplicationFont font_{testing::receipt_font_path()};
-  // What zbarimg reads from the image, or the failure; empty text when zbarimg is not on this
-  // machine (Windows has none): the test's own reader, read_code128, checks every image anyway.
-  QString scan(const QImage& image, const QStringList& extra_options = {}) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (program.isEmpty()) return {};
-    const QString path = dir_.filePath(QStringLiteral("barcode.png"));
-    if (!image.save(path)) return QStringLiteral("<cannot save>");
-    QProcess zbarimg;
-    zbarimg.start(program, QStringList{"--raw", "-q"} + extra_options + QStringList{path});
-    if (!zbarimg.waitForFinished(30000)) return QStringLiteral("<zbarimg did not finish>");
-    return QString::fromUtf8(zbarimg.readAllStandardOutput()).trimmed();
-  }
-  static bool have_zbarimg() { return !QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(); }
-
-  QTemporaryDir dir_;
 };
 
 TEST_F(Code128Barcode, DecodesToExactlyTheDataAndFitsThePaper) {
@@ -61,8 +44,8 @@ TEST_F(Code128Barcode, DecodesToExactlyTheDataAndFitsThePaper) {
     SCOPED_TRACE(data);
     const QImage image = render(QString::fromLatin1(data));
     EXPECT_EQ(testing::read_code128(image), QString::fromLatin1(data));
-    if (have_zbarimg()) {
-      EXPECT_EQ(scan(image), QString::fromLatin1(data));
+    if (const auto scanned = testing::zbarimg_scan(image)) {
+      EXPECT_EQ(*scanned, QString::fromLatin1(data));
     }
     EXPECT_LE(image.width(), kPrintableDots);
   }
@@ -83,8 +66,8 @@ TEST_F(Code128Barcode, PrinterImageIsTheRenderingInvertedInRgb) {
     }
   }
   EXPECT_EQ(testing::read_code128(printed, true), QStringLiteral("12345+'^'"));
-  if (have_zbarimg()) {
-    EXPECT_EQ(scan(printed, {"-Stest-inverted"}), QStringLiteral("12345+'^'"));
+  if (const auto scanned = testing::zbarimg_scan(printed, {QStringLiteral("-Stest-inverted")})) {
+    EXPECT_EQ(*scanned, QStringLiteral("12345+'^'"));
   }
 }
 
@@ -185,8 +168,10 @@ TEST_F(Code128Barcode, CarriesLatinTextAndLongNumbers) {
     const QImage image = render(data);
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(testing::read_code128(image), data);
-    if (have_zbarimg() && data.startsWith(QLatin1Char('1'))) {
-      EXPECT_EQ(scan(image), data);
+    if (data.startsWith(QLatin1Char('1'))) {
+      if (const auto scanned = testing::zbarimg_scan(image)) {
+        EXPECT_EQ(*scanned, data);
+      }
     }
   }
 }

@@ -9,13 +9,11 @@
 #include "support/code128_reader.h"
 #include "support/printed_receipt.h"
 #include "support/receipt_font.h"
+#include "support/zbarimg_scan.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -221,15 +219,9 @@ TEST_F(ReceiptTextRaster, PrintedRasterReadsBackAndItsBarcodeScans) {
   // too where it is installed (Windows has none).
   const QImage printed_barcode = paper_of({images.back()}, images.back().width + 40);
   EXPECT_EQ(testing::find_code128(printed_barcode), QStringLiteral("1004+'^'"));
-  const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-  if (zbarimg.isEmpty()) return;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("barcode.png"));
-  ASSERT_TRUE(printed_barcode.save(path));
-  QProcess scan;
-  scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-  ASSERT_TRUE(scan.waitForFinished(30000));
-  EXPECT_EQ(QString::fromUtf8(scan.readAllStandardOutput()).trimmed(), QStringLiteral("1004+'^'"));
+  if (const auto scanned = testing::zbarimg_scan(printed_barcode)) {
+    EXPECT_EQ(*scanned, QStringLiteral("1004+'^'"));
+  }
 }
 
 }  // namespace

@@ -5,12 +5,10 @@
 #include "support/code128_reader.h"
 #include "support/modal_answerer.h"
 #include "support/receipt_font.h"
+#include "support/zbarimg_scan.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -55,15 +53,9 @@ TEST(VirtualPrinterWindow, ShowsTheBarcodeThatStaffScanFromTheScreen) {
   const QImage screenshot = window.grab().toImage();
   EXPECT_EQ(testing::find_code128(screenshot), data);
 
-  const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-  if (zbarimg.isEmpty()) return;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("receipt.png"));
-  ASSERT_TRUE(screenshot.save(path));
-  QProcess scan;
-  scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-  ASSERT_TRUE(scan.waitForFinished(30000));
-  EXPECT_EQ(QString::fromUtf8(scan.readAllStandardOutput()).trimmed(), data);
+  if (const auto scanned = testing::zbarimg_scan(screenshot)) {
+    EXPECT_EQ(*scanned, data);
+  }
 }
 
 // A receipt for a new customer has no barcode, and its text stays as it was composed.
