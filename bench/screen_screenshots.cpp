@@ -12,6 +12,7 @@
 // still-there-en, the "Are you still there?" notice over that box, as a customer who walked
 // away leaves it, and wait-en, the page under the "One moment, please…" indicator while a step
 // waits (grabbed by a timer while the step runs, as the screen keeps painting meanwhile).
+#include "app/background_window.h"
 #include "checkin/patient.h"
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
@@ -20,7 +21,6 @@
 #include "screen/scaled_design_view.h"
 #include "screen/still_there_notice.h"
 #include "screen/wait_indicator.h"
-#include "shell/background_window.h"
 #include "shell/display_scale.h"
 
 #include <QApplication>

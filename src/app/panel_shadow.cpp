@@ -1,4 +1,4 @@
-#include "shell/panel_shadow.h"
+#include "app/panel_shadow.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -1,7 +1,8 @@
-// The kiosk's entry point and its main window. The whole start-up runs inside the window's
-// construction, before the event loop; a fatal failure ends the program once its box is gone.
-#include "shell/background_window.h"
+// The kiosk's main window. The whole start-up runs inside the window's construction, before the
+// event loop; a fatal failure ends the program once its box is gone.
+#include "app/background_window.h"
 
+#include "app/panel_shadow.h"
 #include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "screen/checkin_kiosk.h"
@@ -13,7 +14,6 @@
 #include "shell/font_registration.h"
 #include "shell/log.h"
 #include "shell/log_setup.h"
-#include "shell/panel_shadow.h"
 #include "shell/resource_lookup.h"
 
 #include <QApplication>
@@ -343,15 +343,3 @@ void BackgroundWindow::leave() {
 }
 
 }  // namespace kiosk
-
-#ifndef KIOSK_NO_MAIN
-int main(int argc, char** argv) {
-  // Before any window exists: the design's size on this screen (display_scale.h).
-  kiosk::choose_display_scale(argc, argv);
-  QApplication app(argc, argv);
-  kiosk::BackgroundWindow window;
-  if (window.startup_failed()) return 0;  // the failure has been logged and shown
-  window.show();
-  return app.exec();
-}
-#endif

@@ -2,14 +2,14 @@
 // (configuration sealed with a fresh key, resource files in the working directory, private home
 // and data folders), the fatal boxes answered as staff would, and the log read from the run's
 // own log file.
-#include "shell/background_window.h"
+#include "app/background_window.h"
 
+#include "app/panel_shadow.h"
 #include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
 #include "shell/fernet.h"
 #include "screen/staff_pin_dialog.h"
 #include "shell/log_format.h"
-#include "shell/panel_shadow.h"
 #include "shell/staff_pin.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_under_test.h"
