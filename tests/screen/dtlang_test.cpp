@@ -18,8 +18,8 @@ namespace {
 
 const char* const kLanguages[] = {"en", "sch", "tch", "es"};
 
-// Every key the program passes: the kiosk's design lists them, and the two texts of a database
-// that is slow or cannot be reached.
+// Every key the program passes: the kiosk's design lists them, the two texts of a database that
+// is slow or cannot be reached, the impossible date and the first-name check.
 const QStringList kKeys = {
     "Language / 语言 / idioma:",
     "Welcome to Brindlow Drugs {0}",
@@ -82,6 +82,10 @@ const QStringList kKeys = {
     "Too many wrong PINs. Please wait a minute and try again.",
     "One moment, please…",
     "We can't reach the pharmacy records right now. Please see the pharmacy staff.",
+    "That date does not exist. Please enter your date of birth as MMDDYYYY.",
+    "Enter First Name",
+    "To confirm who you are, please enter your first name.",
+    "We could not confirm who you are. Please see the pharmacy staff.",
 };
 
 QString source_root() {
