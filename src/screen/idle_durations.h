@@ -1,5 +1,5 @@
 #pragma once
-// The three waits of the kiosk's walk-away safety, in one place. The screen starts with the
+// The four waits of the kiosk's walk-away safety, in one place. The screen starts with the
 // defaults; CheckInKiosk::set_idle_durations is the one way to change them (tests shorten them).
 
 namespace kiosk {
@@ -12,10 +12,14 @@ struct IdleDurations {
   static constexpr int kOpenWindowMs = 60000;
   // The notice's countdown; at its end every open box and dialog closes as cancelled.
   static constexpr int kCountdownMs = 20000;
+  // The end of a visit open (the success box, the on-screen receipt): it closes by itself, with
+  // no notice, so that a customer's name and counts are not left on screen for the next one.
+  static constexpr int kEndOfVisitMs = 20000;
 
   int home_page_ms = kHomePageMs;
   int open_window_ms = kOpenWindowMs;
   int countdown_ms = kCountdownMs;
+  int end_of_visit_ms = kEndOfVisitMs;
 };
 
 }  // namespace kiosk

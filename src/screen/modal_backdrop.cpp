@@ -10,10 +10,13 @@ namespace {
 // The page's ink at a little over half strength: the page stays recognisable behind the box,
 // and the box, white with its strong frame, is clearly the one thing to touch.
 const QColor kDim(16, 42, 51, 150);
+// The same ink nearly opaque: black text on white differs by fewer than 8 of 255 grey levels
+// beneath it.
+const QColor kConceal(16, 42, 51, 248);
 
 }  // namespace
 
-ModalBackdrop::ModalBackdrop(QWidget* window) : QWidget(window) {
+ModalBackdrop::ModalBackdrop(QWidget* window, Shade shade) : QWidget(window), shade_(shade) {
   setObjectName(QStringLiteral("ModalBackdrop"));
   if (window == nullptr) return;
   setAttribute(Qt::WA_NoSystemBackground);
@@ -28,7 +31,7 @@ ModalBackdrop::~ModalBackdrop() = default;
 
 void ModalBackdrop::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  painter.fillRect(rect(), kDim);
+  painter.fillRect(rect(), shade_ == Shade::conceal ? kConceal : kDim);
 }
 
 bool ModalBackdrop::eventFilter(QObject* watched, QEvent* event) {

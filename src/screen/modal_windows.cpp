@@ -41,6 +41,14 @@ ModalWindows::OnIdle ModalWindows::top_on_idle() const {
   return OnIdle::ask_first;
 }
 
+std::vector<QDialog*> ModalWindows::open_windows() const {
+  std::vector<QDialog*> windows;
+  for (const Entry& entry : open_) {
+    if (entry.window) windows.push_back(entry.window);
+  }
+  return windows;
+}
+
 int ModalWindows::close_all_as_cancelled() {
   int closed = 0;
   // The innermost first: each reject() ends that window's own event loop, and the outer loops

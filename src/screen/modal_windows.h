@@ -17,9 +17,11 @@ class ModalWindows : public QObject {
   Q_OBJECT
 
  public:
-  // What the walk-away safety does with a window left idle: ask "Are you still there?" first,
-  // or close it at once (a window that holds nothing for a customer to come back to).
-  enum class OnIdle { ask_first, close };
+  // What the walk-away safety does with a window left idle: ask "Are you still there?" first;
+  // close it at once (a window that holds nothing for a customer to come back to); or close it
+  // after the shorter end-of-visit wait (the success box and the on-screen receipt, which show a
+  // customer's details once the visit is done).
+  enum class OnIdle { ask_first, close, end_of_visit };
 
   explicit ModalWindows(QObject* parent);
   ~ModalWindows() override;
@@ -34,6 +36,8 @@ class ModalWindows : public QObject {
   // The window opened last that is still open, or nullptr; and what to do with it when idle.
   QDialog* top() const;
   OnIdle top_on_idle() const;
+  // Every window still open, the first opened first.
+  std::vector<QDialog*> open_windows() const;
 
   // Closes every open window as cancelled, the innermost first, and returns how many there were.
   // When a customer action is running, every window it would open from now until it ends is

@@ -1,6 +1,7 @@
 #include "screen/walk_away_guard.h"
 
 #include "screen/idle_clock.h"
+#include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
 #include "screen/still_there_notice.h"
 #include "shell/log.h"
@@ -40,7 +41,13 @@ void WalkAwayGuard::rearm() {
   // A notice over nothing (its window was closed by its own flow) has nothing left to ask about.
   if (notice_ && windows_.empty() && !walk_away_pending_) close_notice();
   if (notice_) return;  // the countdown runs until the customer answers or it ends
-  clock_->start(windows_.empty() ? durations_.home_page_ms : durations_.open_window_ms);
+  if (windows_.empty()) {
+    clock_->start(durations_.home_page_ms);
+  } else if (windows_.top_on_idle() == ModalWindows::OnIdle::end_of_visit) {
+    clock_->start(durations_.end_of_visit_ms);
+  } else {
+    clock_->start(durations_.open_window_ms);
+  }
 }
 
 void WalkAwayGuard::on_activity() {
@@ -55,7 +62,7 @@ void WalkAwayGuard::on_elapsed() {
     rearm();
     return;
   }
-  if (windows_.top_on_idle() == ModalWindows::OnIdle::close) {
+  if (windows_.top_on_idle() != ModalWindows::OnIdle::ask_first) {
     windows_.close_top_as_cancelled();
     rearm();
     return;
@@ -69,6 +76,12 @@ void WalkAwayGuard::on_elapsed() {
     rearm();
   });
   clock_->stop();
+  // Whoever comes by while the customer is away reads nothing of theirs.
+  std::vector<QWidget*> beneath = {screen_ ? screen_->window() : nullptr};
+  for (QDialog* window : windows_.open_windows()) beneath.push_back(window);
+  for (QWidget* window : beneath) {
+    if (window) concealed_.emplace_back(new ModalBackdrop(window, ModalBackdrop::Shade::conceal));
+  }
   notice->show();
   notice->raise();
   notice->activateWindow();
@@ -86,6 +99,11 @@ void WalkAwayGuard::on_countdown_end() {
 void WalkAwayGuard::close_notice() {
   StillThereNotice* notice = notice_;
   notice_ = nullptr;
+  for (const QPointer<ModalBackdrop>& sheet : std::exchange(concealed_, {})) {
+    if (!sheet) continue;
+    sheet->hide();
+    sheet->deleteLater();
+  }
   if (notice == nullptr) return;
   notice->disconnect(this);
   notice->hide();

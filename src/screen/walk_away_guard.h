@@ -3,9 +3,11 @@
 // whole application and, according to what is open in ModalWindows:
 //   - nothing open: after the home-page wait, home_page_idle();
 //   - a box or dialog open: after the open-window wait, the "Are you still there?" notice over
-//     it; any activity or Continue closes the notice and gives the time back; at the end of its
-//     countdown every open window closes as cancelled, and walked_away() follows once the
-//     interrupted action has unwound.
+//     it, everything beneath concealed; any activity or Continue closes the notice and gives the
+//     time back; at the end of its countdown every open window closes as cancelled, and
+//     walked_away() follows once the interrupted action has unwound;
+//   - the end of a visit on top (the success box, the on-screen receipt): after the shorter
+//     end-of-visit wait it closes, with no notice.
 // A child of the kiosk screen; the notice is a child of the screen too.
 
 #include "screen/idle_durations.h"
@@ -14,12 +16,14 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
 namespace kiosk {
 
 class IdleClock;
+class ModalBackdrop;
 class ModalWindows;
 class StillThereNotice;
 
@@ -63,6 +67,8 @@ class WalkAwayGuard : public QObject {
   IdleDurations durations_;
   IdleClock* clock_ = nullptr;
   QPointer<StillThereNotice> notice_;
+  // Over the screen's window and every open window while the notice is up.
+  std::vector<QPointer<ModalBackdrop>> concealed_;
   bool walk_away_pending_ = false;
 };
 

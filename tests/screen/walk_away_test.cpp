@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -84,6 +86,76 @@ TEST_F(WalkAway, TypingNowAndThenForLongerThanTheWaitKeepsEveryCharacter) {
   ASSERT_GT(clock.elapsed(), kWaitMs * 2);
   EXPECT_EQ(kiosk().main_input->text(), typed);
   EXPECT_EQ(home_idle.count(), 0);
+}
+
+// The end of a visit (the success box, the on-screen receipt) closes by itself after its own,
+// shorter wait and without a notice; every touch before then gives it the wait again.
+TEST_F(WalkAway, TheEndOfAVisitClosesByItselfWithoutANotice) {
+  constexpr int kEndOfVisitMs = 400;
+  kiosk().set_idle_durations({60000, 60000, 60000, kEndOfVisitMs});
+  bool notice_seen = false;
+  QTimer spy_notice;
+  QObject::connect(&spy_notice, &QTimer::timeout, &spy_notice, [&] { notice_seen |= notice() != nullptr; });
+  spy_notice.start(5);
+  QDialog box(&kiosk());
+  int touches = 0;
+  bool open_at_last_touch = false;
+  QTimer toucher;
+  QObject::connect(&toucher, &QTimer::timeout, &box, [&] {
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(5, 5));
+    open_at_last_touch = box.isVisible();
+    if (++touches == 6) toucher.stop();
+  });
+  toucher.start(kEndOfVisitMs / 4);  // six touches over one and a half waits
+
+  EXPECT_EQ(kiosk().modal_windows->run(box, ModalWindows::OnIdle::end_of_visit), QDialog::Rejected);
+  EXPECT_EQ(touches, 6);
+  EXPECT_TRUE(open_at_last_touch);
+  EXPECT_FALSE(notice_seen);
+  EXPECT_TRUE(kiosk().modal_windows->empty());
+}
+
+// The spread of grey levels in a window as it is drawn: black text on white spans nearly all 255;
+// a text that cannot be read, almost nothing.
+int grey_range(QWidget* window) {
+  const QImage image = window->grab().toImage();
+  int lowest = 255;
+  int highest = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      lowest = std::min(lowest, grey);
+      highest = std::max(highest, grey);
+    }
+  }
+  return highest - lowest;
+}
+
+// While "Are you still there?" is up nothing beneath it can be read, neither the box the customer
+// left nor the page behind it; once the customer is back, the box shows again.
+TEST_F(WalkAway, NothingBeneathTheNoticeCanBeRead) {
+  constexpr int kUnreadable = 12;
+  kiosk().set_idle_durations({60000, 150, 10000});
+  kiosk().main_input->setText(QStringLiteral("01021990"));
+  int box_beneath = -1;
+  int page_beneath = -1;
+  int box_after = -1;
+  Script script;
+  script.when([&] { return notice_shown(); }, [&] {
+    QDialog* box = kiosk().modal_windows->top();
+    box_beneath = grey_range(box);
+    page_beneath = grey_range(&kiosk());
+    QTest::mouseClick(notice()->continue_button, Qt::LeftButton);
+    box_after = grey_range(box);
+    box->accept();
+  });
+
+  kiosk().show_error_message(QStringLiteral("Customer checked in: Ana Rivera, 01/02/1990"));
+
+  EXPECT_TRUE(script.done());
+  EXPECT_LT(box_beneath, kUnreadable);
+  EXPECT_LT(page_beneath, kUnreadable);
+  EXPECT_GT(box_after, 128);
 }
 
 // Every kind of activity counts, wherever it happens; other events do not.
