@@ -1,6 +1,7 @@
 #include "screen/checkin_kiosk.h"
 
 #include "checkin/checkin_processor.h"
+#include "screen/dialog_window_flags.h"
 #include "screen/guarded_action.h"
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"

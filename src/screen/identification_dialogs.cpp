@@ -6,12 +6,12 @@
 #include "checkin/checkin_processor.h"
 #include "checkin/patient.h"
 #include "screen/dialog_controls.h"
+#include "screen/dialog_window_flags.h"
 #include "screen/entry_text.h"
 #include "screen/guarded_action.h"
 #include "screen/readable_text.h"
 #include "screen/modal_windows.h"
 #include "shell/json_excerpt.h"
-#include "screen/scaled_design_view.h"
 #include "shell/log.h"
 
 #include <QDialog>

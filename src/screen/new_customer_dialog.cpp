@@ -6,10 +6,10 @@
 #include "checkin/checkin_processor.h"
 #include "checkin/patient.h"
 #include "screen/dialog_controls.h"
+#include "screen/dialog_window_flags.h"
 #include "screen/field_limits.h"
 #include "screen/modal_windows.h"
 #include "screen/readable_text.h"
-#include "screen/scaled_design_view.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -29,16 +29,6 @@ class ScaledDesignView : public QGraphicsView {
   QGraphicsProxyWidget* proxy_ = nullptr;  // owned by the scene
 };
 
-// The flags of the kiosk's boxes and dialogs. A window whose parent lies inside a scene is taken
-// into that scene when it is made, where it would be neither modal nor allowed past the page's
-// edge; these keep each box a window of its own, also when the page is drawn scaled. Frameless,
-// as the main window is: each box shows its title as a heading inside, so a system's title bar
-// (Windows draws one on every dialog) would only repeat it, offer a close button and let a
-// customer drag the box away from where it belongs.
-inline constexpr Qt::WindowFlags kDialogWindowFlags =
-    Qt::Dialog | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget;
-inline constexpr Qt::WindowFlags kBoxWindowFlags = kDialogWindowFlags | Qt::MSWindowsFixedSizeDialogHint;
-
 // The top-level window that `widget` is shown in: its own window, or, for a widget inside a
 // ScaledDesignView, the window of that view.
 QWidget* shown_window(QWidget* widget);

@@ -1,8 +1,8 @@
 #include "screen/staff_pin_dialog.h"
-#include "screen/scaled_design_view.h"
 
 #include "screen/checkin_kiosk.h"
 #include "screen/dialog_controls.h"
+#include "screen/dialog_window_flags.h"
 #include "shell/staff_pin.h"
 
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 #include "screen/still_there_notice.h"
-#include "screen/scaled_design_view.h"
+#include "screen/dialog_window_flags.h"
 
 #include "shell/placeholder_text.h"
 

@@ -1,6 +1,6 @@
 #include "screen/virtual_printer_window.h"
 
-#include "screen/scaled_design_view.h"
+#include "screen/dialog_window_flags.h"
 
 #include <QLabel>
 #include <QPixmap>
