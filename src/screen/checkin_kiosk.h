@@ -5,6 +5,7 @@
 
 #include "screen/idle_durations.h"
 #include "screen/modal_windows.h"
+#include "screen/screen_windows.h"
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
 #include "shell/deployment_settings.h"
@@ -42,7 +43,7 @@ class StaffExit;
 class WalkAwayGuard;
 class WaitIndicator;
 
-class CheckInKiosk : public QWidget {
+class CheckInKiosk : public QWidget, public ScreenWindows {
   Q_OBJECT
 
  public:
@@ -82,13 +83,16 @@ class CheckInKiosk : public QWidget {
   void restore_numpad_target();
   // The text of `key` in the current language; the key itself (and a warning line) on a miss.
   // Texts with "{0}".."{3}" are filled afterwards with fill_placeholders (translations.h).
-  QString translate(const QString& key) const;
+  QString translate(const QString& key) const override;
   // Runs `dialog` (a box or dialog of the screen) modally over a dimmed page, registered in
   // modal_windows, and returns its result. Once it has closed, and no other modal window is still
   // open, the main input takes the focus back (return_focus_to_main_input), so the next scan
   // lands there. A window the walk-away reset closed returns QDialog::Rejected; while the reset
   // unwinds an interrupted action, nothing is shown and it returns QDialog::Rejected at once.
-  int run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle = ModalWindows::OnIdle::ask_first);
+  int run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle = ModalWindows::OnIdle::ask_first) override;
+  // The staff exit's dialog belongs to the screen; leaving closes every customer window as cancelled.
+  QWidget* dialog_parent() override { return this; }
+  void close_customer_windows() override { modal_windows->close_all_as_cancelled(); }
   // Gives the main input the focus; text still in it is selected, so the next scan or keystroke
   // replaces it while the customer can still see it.
   void return_focus_to_main_input();
@@ -112,7 +116,7 @@ class CheckInKiosk : public QWidget {
   void get_phone_number(const QString& dob);
   void ask_if_new_patient(const QString& dob);
   void get_address_number(const QString& code_or_dob, const std::optional<QString>& birth_year);
-  void dialog_numpad_pressed(QLineEdit* input_widget, const QString& text);
+  void dialog_numpad_pressed(QLineEdit* input_widget, const QString& text) override;
   void confirm_patient_info(const Patient& patient);
 
   // --- New-customer registration -----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "screen/checkin_kiosk.h"
 #include "screen/entry_text.h"
 #include "screen/readable_text.h"
+#include "screen/screen_windows.h"
 
 #include <QDialog>
 #include <QBoxLayout>
@@ -37,17 +38,17 @@ QLabel* add_instruction(QDialog* dialog, QBoxLayout* layout, const QString& text
   return add_text(dialog, layout, text, "DialogInstruction");
 }
 
-QDialogButtonBox* create_ok_cancel_box(const CheckInKiosk& kiosk, QDialog* dialog) {
+QDialogButtonBox* create_ok_cancel_box(const ScreenWindows& screen, QDialog* dialog) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(kiosk.translate(QStringLiteral("OK")));
-  buttons->button(QDialogButtonBox::Cancel)->setText(kiosk.translate(QStringLiteral("Cancel")));
+  buttons->button(QDialogButtonBox::Ok)->setText(screen.translate(QStringLiteral("OK")));
+  buttons->button(QDialogButtonBox::Cancel)->setText(screen.translate(QStringLiteral("Cancel")));
   return buttons;
 }
 
-QGridLayout* create_dialog_keypad(CheckInKiosk& kiosk, QLineEdit* field, QStringView digits, int key_size) {
+QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size) {
   QStringList labels;
   for (QChar digit : digits) labels << QString(digit);
-  labels << QStringLiteral("0") << kiosk.translate(QStringLiteral("Clear")) << kiosk.translate(QStringLiteral("Back"));
+  labels << QStringLiteral("0") << screen.translate(QStringLiteral("Clear")) << screen.translate(QStringLiteral("Back"));
 
   auto* grid = new QGridLayout;
   for (qsizetype i = 0; i < labels.size(); ++i) {
@@ -56,8 +57,8 @@ QGridLayout* create_dialog_keypad(CheckInKiosk& kiosk, QLineEdit* field, QString
     // Push buttons in a dialog become the default while they hold the focus; a keypad key must
     // never take that role from OK, or Enter after a tap would type the key again.
     key->setAutoDefault(false);
-    QObject::connect(key, &QPushButton::clicked, field, [&kiosk, field, key] {
-      kiosk.dialog_numpad_pressed(field, key->text());
+    QObject::connect(key, &QPushButton::clicked, field, [&screen, field, key] {
+      screen.dialog_numpad_pressed(field, key->text());
     });
     grid->addWidget(key, static_cast<int>(i / 3), static_cast<int>(i % 3));
   }

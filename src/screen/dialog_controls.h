@@ -15,7 +15,7 @@ class QLineEdit;
 
 namespace kiosk {
 
-class CheckInKiosk;
+class ScreenWindows;
 
 // The first nine keys of the dialog keypads, row by row; the last row is always "0", "Clear",
 // "Back".
@@ -34,13 +34,13 @@ QLabel* add_heading(QDialog* dialog, QBoxLayout* layout, const QString& title);
 // Unlike a field's placeholder it stays in view while the customer types.
 QLabel* add_instruction(QDialog* dialog, QBoxLayout* layout, const QString& text);
 
-QDialogButtonBox* create_ok_cancel_box(const CheckInKiosk& kiosk, QDialog* dialog);
+QDialogButtonBox* create_ok_cancel_box(const ScreenWindows& screen, QDialog* dialog);
 
 // The dialog keypad for `field`: `digits` (nine characters) fill the first three rows, then "0",
 // the translated "Clear" and the translated "Back". Every key is `key_size` pixels square and
-// calls kiosk.dialog_numpad_pressed(field, its own label). The returned grid has no parent yet;
+// calls screen.dialog_numpad_pressed(field, its own label). The returned grid has no parent yet;
 // adding it to the dialog's layout reparents its keys to the dialog. The connections end with
 // `field`.
-QGridLayout* create_dialog_keypad(CheckInKiosk& kiosk, QLineEdit* field, QStringView digits, int key_size);
+QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size);
 
 }  // namespace kiosk

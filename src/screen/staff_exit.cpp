@@ -1,7 +1,7 @@
 #include "screen/staff_exit.h"
 
-#include "screen/checkin_kiosk.h"
 #include "screen/modal_windows.h"
+#include "screen/screen_windows.h"
 #include "shell/log.h"
 
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 
 namespace kiosk {
 
-StaffExit::StaffExit(CheckInKiosk& kiosk) : QObject(&kiosk), kiosk_(kiosk) {
+StaffExit::StaffExit(ScreenWindows& screen) : QObject(screen.dialog_parent()), screen_(screen) {
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
 }
 
@@ -54,14 +54,14 @@ void StaffExit::ask_for_pin() {
   dialog_open_ = true;
   log::info("Staff exit chord: asking for the staff PIN");
   StaffPinDialog dialog(
-      kiosk_, [this](const QString& pin) { return check(pin); }, [this] { return lock_left_ms(); });
+      screen_, [this](const QString& pin) { return check(pin); }, [this] { return lock_left_ms(); });
   // Left idle, it closes without asking whether anyone is still there.
-  const int result = kiosk_.run_modal(dialog, ModalWindows::OnIdle::close);
+  const int result = screen_.run_modal(dialog, ModalWindows::OnIdle::close);
   dialog_open_ = false;
   if (result != QDialog::Accepted) return;
   log::info("Staff exit confirmed: the kiosk is closing");
   // Whatever a customer had open ends as cancelled, so nothing is written on the way out.
-  kiosk_.modal_windows->close_all_as_cancelled();
+  screen_.close_customer_windows();
   emit exit_confirmed();
 }
 

@@ -3,7 +3,8 @@
 // the application, opens the staff PIN dialog; the right PIN emits exit_confirmed(), on which
 // the main window ends the program. Without a usable PIN hash the chord does nothing. Wrong PINs
 // are counted; after kWrongTriesBeforeLock of them the dialog is locked for kLockMs. Nothing
-// about the PIN is logged. A child of the kiosk screen; its application-wide filter goes with it.
+// about the PIN is logged. A child of the kiosk screen, which it uses only through ScreenWindows;
+// its application-wide filter goes with it.
 
 #include "screen/staff_pin_dialog.h"
 #include "shell/staff_pin.h"
@@ -19,7 +20,7 @@ class QKeyEvent;
 
 namespace kiosk {
 
-class CheckInKiosk;
+class ScreenWindows;
 
 class StaffExit : public QObject {
   Q_OBJECT
@@ -28,7 +29,8 @@ class StaffExit : public QObject {
   static constexpr int kWrongTriesBeforeLock = 5;
   static constexpr int kLockMs = 60000;
 
-  explicit StaffExit(CheckInKiosk& kiosk);
+  // A child of screen.dialog_parent(); `screen` must outlive it.
+  explicit StaffExit(ScreenWindows& screen);
   ~StaffExit() override;
   Q_DISABLE_COPY_MOVE(StaffExit)
 
@@ -60,7 +62,7 @@ class StaffExit : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  CheckInKiosk& kiosk_;
+  ScreenWindows& screen_;
   std::optional<staff_pin::PinHash> hash_;
   int lock_ms_ = kLockMs;
   int wrong_tries_ = 0;

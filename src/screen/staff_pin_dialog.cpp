@@ -1,8 +1,8 @@
 #include "screen/staff_pin_dialog.h"
 
-#include "screen/checkin_kiosk.h"
 #include "screen/dialog_controls.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/screen_windows.h"
 #include "shell/staff_pin.h"
 
 #include <QDialogButtonBox>
@@ -18,17 +18,17 @@
 
 namespace kiosk {
 
-StaffPinDialog::StaffPinDialog(CheckInKiosk& kiosk, Check check, LockLeft lock_left)
-    : QDialog(&kiosk, kDialogWindowFlags), kiosk_(kiosk), check_(std::move(check)), lock_left_(std::move(lock_left)) {
+StaffPinDialog::StaffPinDialog(ScreenWindows& screen, Check check, LockLeft lock_left)
+    : QDialog(screen.dialog_parent(), kDialogWindowFlags), screen_(screen), check_(std::move(check)), lock_left_(std::move(lock_left)) {
   setObjectName(QStringLiteral("StaffPinDialog"));
-  setWindowTitle(kiosk_.translate(QStringLiteral("Staff PIN")));
+  setWindowTitle(screen_.translate(QStringLiteral("Staff PIN")));
   auto* layout = new QVBoxLayout(this);
 
   // The title inside the dialog: the kiosk's dialogs have no title bar.
   auto* heading = new QLabel(windowTitle(), this);
   heading->setObjectName(QStringLiteral("DialogHeading"));
   layout->addWidget(heading);
-  auto* prompt = new QLabel(kiosk_.translate(QStringLiteral("Enter the staff PIN to close the kiosk.")), this);
+  auto* prompt = new QLabel(screen_.translate(QStringLiteral("Enter the staff PIN to close the kiosk.")), this);
   prompt->setObjectName(QStringLiteral("DialogInstruction"));
   prompt->setWordWrap(true);
   layout->addWidget(prompt);
@@ -45,8 +45,8 @@ StaffPinDialog::StaffPinDialog(CheckInKiosk& kiosk, Check check, LockLeft lock_l
   status_label->setWordWrap(true);
   layout->addWidget(status_label);
 
-  layout->addLayout(create_dialog_keypad(kiosk_, pin_field, kPhoneKeypadDigits, 60));
-  QDialogButtonBox* buttons = create_ok_cancel_box(kiosk_, this);
+  layout->addLayout(create_dialog_keypad(screen_, pin_field, kPhoneKeypadDigits, 60));
+  QDialogButtonBox* buttons = create_ok_cancel_box(screen_, this);
   ok_button = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &StaffPinDialog::submit);
@@ -80,21 +80,21 @@ void StaffPinDialog::submit() {
       return;
     case PinAnswer::wrong:
       pin_field->clear();
-      status_label->setText(kiosk_.translate(QStringLiteral("Wrong PIN. Please try again.")));
+      status_label->setText(screen_.translate(QStringLiteral("Wrong PIN. Please try again.")));
       break;
     case PinAnswer::locked:
       pin_field->clear();
       show_lock();
       return;
     case PinAnswer::refused:
-      status_label->setText(kiosk_.translate(QStringLiteral("Please enter the PIN using digits only.")));
+      status_label->setText(screen_.translate(QStringLiteral("Please enter the PIN using digits only.")));
       break;
   }
   pin_field->setFocus();
 }
 
 void StaffPinDialog::show_lock() {
-  status_label->setText(kiosk_.translate(QStringLiteral("Too many wrong PINs. Please wait a minute and try again.")));
+  status_label->setText(screen_.translate(QStringLiteral("Too many wrong PINs. Please wait a minute and try again.")));
   set_typing_enabled(false);
   unlock_.start(std::max(lock_left_(), 1));
 }

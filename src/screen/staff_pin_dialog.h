@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace kiosk {
 
-class CheckInKiosk;
+class ScreenWindows;
 
 enum class PinAnswer {
   accepted,  // the right PIN: the dialog accepts
@@ -31,7 +31,8 @@ class StaffPinDialog : public QDialog {
   // Milliseconds until the lock ends (0 when not locked).
   using LockLeft = std::function<int()>;
 
-  StaffPinDialog(CheckInKiosk& kiosk, Check check, LockLeft lock_left);
+  // A child of screen.dialog_parent(); `screen` gives its texts and keypad and must outlive it.
+  StaffPinDialog(ScreenWindows& screen, Check check, LockLeft lock_left);
   ~StaffPinDialog() override;
   Q_DISABLE_COPY_MOVE(StaffPinDialog)
 
@@ -44,7 +45,7 @@ class StaffPinDialog : public QDialog {
   void show_lock();
   void set_typing_enabled(bool enabled);
 
-  CheckInKiosk& kiosk_;
+  ScreenWindows& screen_;
   Check check_;
   LockLeft lock_left_;
   QTimer unlock_;
