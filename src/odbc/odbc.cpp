@@ -242,12 +242,6 @@ void OdbcConnection::commit() {
   handles_->rollback_on_release = false;
 }
 
-void OdbcConnection::rollback() {
-  check(SQLEndTran(SQL_HANDLE_DBC, handles_->connection.get(), SQL_ROLLBACK), SQL_HANDLE_DBC,
-        handles_->connection.get(), "SQLEndTran");
-  handles_->rollback_on_release = false;
-}
-
 // --- Statement -----------------------------------------------------------------------------
 
 namespace {

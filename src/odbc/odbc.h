@@ -76,12 +76,11 @@ class OdbcConnection {
   // A new statement (cursor) on this connection, with the connection's query time-out. Throws
   // OdbcError.
   std::unique_ptr<OdbcStatement> statement();
-  // Starts a unit of work that writes: until commit() or rollback() succeeds, destroying the
-  // connection rolls it back first. Reads need no such care; a failed statement or commit marks
-  // the connection for the same rollback by itself. No round trip.
+  // Starts a unit of work that writes: until commit() succeeds, destroying the connection rolls
+  // it back first. Reads need no such care; a failed statement or commit marks the connection
+  // for the same rollback by itself. No round trip.
   void begin_transaction();
-  void commit();    // throws OdbcError
-  void rollback();  // throws OdbcError
+  void commit();  // throws OdbcError
 
   struct Handles;
 

@@ -24,8 +24,6 @@ class IdleClock : public QObject {
   // started again.
   void start(int interval_ms);
   void stop();
-  bool is_running() const { return timer_.isActive(); }
-  int interval_ms() const { return timer_.interval(); }
 
   // True for the events that mean someone is at the kiosk: key presses, mouse presses, touches
   // and tablet presses. Moves, releases and wheel turns alone do not count.

@@ -8,7 +8,7 @@
 namespace kiosk {
 
 ScaledDesignView::ScaledDesignView(QWidget* design, double scale, QWidget* parent)
-    : QGraphicsView(parent), scale_(scale) {
+    : QGraphicsView(parent) {
   setObjectName(QStringLiteral("ScaledDesignView"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

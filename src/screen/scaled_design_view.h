@@ -22,10 +22,7 @@ class ScaledDesignView : public QGraphicsView {
   ~ScaledDesignView() override;
   Q_DISABLE_COPY_MOVE(ScaledDesignView)
 
-  double scale() const { return scale_; }
-
  private:
-  double scale_;
   QGraphicsProxyWidget* proxy_ = nullptr;  // owned by the scene
 };
 

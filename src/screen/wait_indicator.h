@@ -26,9 +26,6 @@ class WaitIndicator : public QWidget {
   // wait. Called again while a step runs (no flow does that), it runs `work` directly.
   void run(const QString& text, const std::function<void()>& work);
 
-  // True while a step runs.
-  bool busy() const { return busy_; }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

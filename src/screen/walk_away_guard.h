@@ -41,7 +41,6 @@ class WalkAwayGuard : public QObject {
 
   // Takes effect at once: the clock starts counting again with the new waits.
   void set_durations(const IdleDurations& durations);
-  const IdleDurations& durations() const { return durations_; }
 
   // The notice while it is shown, else nullptr.
   StillThereNotice* notice() const;
