@@ -51,8 +51,10 @@ void WalkAwayGuard::rearm() {
 }
 
 void WalkAwayGuard::on_activity() {
-  // Any touch or key gives the customer the time back; the notice is not needed any more.
-  if (notice_) close_notice();
+  // Any touch or key gives the customer the time back: the clock has already started its count
+  // again by itself. Only the notice, which stopped the clock, is left to close.
+  if (!notice_) return;
+  close_notice();
   rearm();
 }
 

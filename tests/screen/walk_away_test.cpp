@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,34 @@ TEST(IdleClock, TellsActivityFromOtherEvents) {
     const QEvent event(c.type);
     EXPECT_EQ(IdleClock::is_activity(&event), c.activity);
   }
+}
+
+// Every activity starts the count again: keys a tenth of the interval apart, for three intervals,
+// keep the clock from running out, and it runs out one whole interval after the last of them.
+// A key late on a loaded machine may let it run out early, but still an interval after a key.
+TEST(IdleClock, EveryActivityStartsTheCountAgain) {
+  constexpr int kIntervalMs = 500;
+  QWidget widget;
+  widget.show();
+  IdleClock idle(nullptr);
+  QElapsedTimer since_start;
+  qint64 last_key_ms = 0;
+  qint64 quiet_before_elapsed_ms = -1;  // from the last key to the clock running out
+  int times_elapsed = 0;
+  QObject::connect(&idle, &IdleClock::elapsed, &widget, [&] {
+    if (++times_elapsed == 1) quiet_before_elapsed_ms = since_start.elapsed() - last_key_ms;
+  });
+  since_start.start();
+  idle.start(kIntervalMs);
+  while (since_start.elapsed() < 3 * kIntervalMs && times_elapsed == 0) {
+    last_key_ms = since_start.elapsed();
+    QTest::keyClick(&widget, Qt::Key_A);
+    QTest::qWait(kIntervalMs / 10);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return times_elapsed > 0; }, kWatchdogMs));
+  // A coarse timer may fire up to 5 % early.
+  EXPECT_GE(quiet_before_elapsed_ms, kIntervalMs * 9 / 10);
+  EXPECT_EQ(times_elapsed, 1);
 }
 
 // A box left idle gets the notice; Continue gives the time back and the box stays; left alone,
