@@ -240,6 +240,9 @@ TEST_F(PatientLookupsTest, ServerFailuresAndTimeOutsAreUnavailable) {
        "ERROR - Database error during patient verification: [08S01] Communication link failure"},
       {"deadlock victim", [&] { server_.add_fault(store_, "FROM PATIENT", "40001", "Transaction was deadlocked"); },
        "ERROR - Database error during patient verification: [40001] Transaction was deadlocked"},
+      // Class 24, not 22: the server did not say the value can match no row.
+      {"invalid cursor state", [&] { server_.add_fault(store_, "FROM PATIENT", "24000", "Invalid cursor state"); },
+       "ERROR - Database error during patient verification: [24000] Invalid cursor state"},
       {"statement beyond the query time-out", [&] { server_.add_delay(store_, "FROM PATIENT", 5000); },
        "ERROR - Database error during patient verification: [HYT00] Query timeout expired"},
       {"login beyond the login time-out", [&] { server_.add_delay(store_, "CONNECT", 5000); },

@@ -20,6 +20,7 @@ TEST(PrinterStatus, DecodesTheThreeAnswersIntoWords) {
       {"near end, one sensor bit", 0x12, 0x12, 0x16, "paper near end", true},
       {"paper end, printing stopped", 0x1A, 0x32, 0x7E, "paper end", false},
       {"paper end sensor only", 0x12, 0x12, 0x32, "paper end", false},
+      {"paper end, the sensor's other bit only", 0x12, 0x12, 0x52, "paper end", false},
       {"cover open", 0x1A, 0x16, 0x12, "cover open", false},
       {"cover open with paper end", 0x1A, 0x36, 0x72, "cover open, paper end", false},
       {"error", 0x1A, 0x52, 0x12, "error", false},

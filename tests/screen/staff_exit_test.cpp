@@ -113,6 +113,22 @@ TEST_F(StaffExitTest, FiveWrongPinsLockTheDialogForAWhile) {
   EXPECT_TRUE(log.contains_prefix("WARNING - Staff exit locked for "));
 }
 
+// A lock starts the count again: once it has ended, a wrong PIN is only wrong, and it takes as
+// many wrong PINs as the first time to lock again.
+TEST_F(StaffExitTest, AfterALockTheWrongPinsAreCountedFromNothing) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int attempt = 1; attempt < StaffExit::kWrongTriesBeforeLock; ++attempt) {
+      EXPECT_EQ(exit().check(QStringLiteral("1111")), PinAnswer::wrong) << attempt;
+      EXPECT_EQ(exit().wrong_tries(), attempt);
+    }
+    EXPECT_EQ(exit().check(QStringLiteral("1111")), PinAnswer::locked);
+    EXPECT_GT(exit().lock_left_ms(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return exit().lock_left_ms() == 0; }, kWatchdogMs));
+  }
+  EXPECT_EQ(exit().check(QStringLiteral("2468")), PinAnswer::accepted);
+}
+
 // Left idle, the PIN dialog closes by itself, without asking whether anyone is still there.
 TEST_F(StaffExitTest, ThePinDialogClosesWhenLeftIdle) {
   kiosk().set_idle_durations({60000, 150, 60000});
