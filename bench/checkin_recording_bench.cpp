@@ -1,8 +1,10 @@
-// One whole check-in of a known patient through process_checkin, as on a deployed kiosk (the
-// driver manager's connection pool on, warm): the claim counts, the new-prescription count, the
-// store's counter on its own connection, the numbered record, the barcode and the receipt sent to
-// a capturing printer on 127.0.0.1, against the SQL Server stand-in with 20 and then 50 ms added
-// to every round trip (as to a server across the store's network).
+// One whole check-in of a known patient through the check-in services, in the order the screen's
+// flow calls them, as on a deployed kiosk (the driver manager's connection pool on, warm): the
+// claim counts, the new-prescription count, the store's counter on its own connection, the
+// numbered record (process_checkin), the receipt composed (receiptmsg), its barcode and ESC/POS
+// stream sent to a capturing printer on 127.0.0.1 (start_receipt, then the wait for its end),
+// against the SQL Server stand-in with 20 and then 50 ms added to every round trip (as to a server
+// across the store's network). The boxes are the screen's and cost nothing here.
 //
 // Beside each, in the same run and interleaved with it, its floor: the round trips a check-in
 // cannot do without, on connections already open, through the bare ODBC API: one to the store
@@ -13,7 +15,15 @@
 #include "median_reporter.h"
 #include "private_home.h"
 #include "checkin/checkin_processor.h"
+#include "checkin/checkin_recording.h"
+#include "checkin/patient_lookups.h"
+#include "checkin/receipt_printer.h"
+#include "checkin/receipt_text.h"
 #include "checkin/sql_statements.h"
+#include "receipt/printer_connection.h"
+#include "receipt/receipt.h"
+#include "receipt/receipt_fonts.h"
+#include "receipt/receipt_sending.h"
 #include "support/capturing_printer.h"
 #include "support/receipt_font.h"
 #include "support/standin_server.h"
@@ -185,19 +195,33 @@ int main(int argc, char** argv) {
   int errors_shown = 0;
   QElapsedTimer since_start;
   qint64 success_after_ns = 0;
-  kiosk::CheckInProcessor processor(
-      config, [](const QString& key) { return key; }, [&](const QString&) { ++errors_shown; },
-      [&](const QString&) { success_after_ns = since_start.nsecsElapsed(); },
-      [](const QString&, const std::optional<QImage>&) {}, kStore, kiosk::testing::receipt_font_path());
-  const kiosk::PatientLookup lookup = processor.verify_patient_by_number(kStore, QStringLiteral("1234567890"));
+  const kiosk::CheckInProcessor processor(config, kStore);
+  const kiosk::ReceiptFonts fonts(kiosk::testing::receipt_font_path());
+  const kiosk::PatientLookup lookup = kiosk::verify_patient_by_number(processor, kStore, QStringLiteral("1234567890"));
   if (!lookup.is_found()) {
     std::fprintf(stderr, "the seeded patient was not found\n");
     return 1;
   }
   CapturingPrinter printer;
+  const kiosk::PrinterTarget target = kiosk::read_printer_target(config, printer.ip(), printer.port());
+  // The check-in as the screen's flow runs it; where the flow shows the success box, the time is
+  // taken. Anything that would have shown the customer an error counts in errors_shown.
+  const auto check_in = [&](const kiosk::Patient& patient) {
+    const kiosk::CheckinOutcome outcome = kiosk::process_checkin(processor, patient, kStore);
+    if (!outcome.recorded()) {
+      ++errors_shown;
+      return;
+    }
+    const kiosk::Receipt receipt = kiosk::receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info,
+                                                     outcome.presmsg_info, {QStringLiteral("Customer checked in"),
+                                                                            QStringLiteral("dobMonth")});
+    kiosk::PendingReceipt pending = kiosk::start_receipt(receipt, target, fonts);
+    success_after_ns = since_start.nsecsElapsed();
+    if (pending.failure || !pending.sending || !kiosk::receipt_printed(pending.sending->wait())) ++errors_shown;
+  };
   int receipts = 0;
   // One check-in before timing: the pool's logins are made here, as by a kiosk's first customer.
-  processor.process_checkin(lookup.patient(), kStore, printer.ip(), printer.port());
+  check_in(lookup.patient());
   if (!printer.wait_for_connections(++receipts) || errors_shown > 0) {
     std::fprintf(stderr, "the first check-in did not complete cleanly\n");
     return 1;
@@ -224,7 +248,7 @@ int main(int argc, char** argv) {
         state.ResumeTiming();
 
         since_start.start();
-        processor.process_checkin(lookup.patient(), kStore, printer.ip(), printer.port());
+        check_in(lookup.patient());
 
         state.PauseTiming();
         success_ms += static_cast<double>(success_after_ns) / 1e6;

@@ -1,10 +1,11 @@
-// A patient lookup by number through the kiosk's own layer (CheckInProcessor, our ODBC classes)
+// A patient lookup by number through the kiosk's own layer (the look-up service, our ODBC classes)
 // against the same round trip written directly on the ODBC C API, in one process, on the same
 // stand-in database with no latency added: connect, prepare, bind, execute, describe, fetch
 // every column of the row, close. Reports both medians and their ratio (target: at most 1.2).
 // Run: build/bench/lookup_bench
 #include "median_reporter.h"
 #include "checkin/checkin_processor.h"
+#include "checkin/patient_lookups.h"
 #include "direct_odbc_lookup.h"
 #include "support/standin_server.h"
 
@@ -28,16 +29,13 @@ int main(int argc, char** argv) {
   qunsetenv("SQLSERVER_STANDIN_EVENTS");  // the events file is for tests; it would cost two writes
 
   const nlohmann::ordered_json config = {{"stores", {{"12", server.config_section(store)}}}, {"store_id", "12"}};
-  const kiosk::CheckInProcessor processor(config, [](const QString& key) { return key; }, [](const QString&) {},
-                                          [](const QString&) {},
-                                          [](const QString&, const std::optional<QImage>&) {},
-                                          QStringLiteral("12"), QString());
+  const kiosk::CheckInProcessor processor(config, QStringLiteral("12"));
   const QString patient_no = QStringLiteral("1001");
   const QString connection_string = processor.create_store_connection_string(QStringLiteral("12"));
 
   benchmark::RegisterBenchmark("lookup/kiosk_layer", [&](benchmark::State& state) {
     for (auto _ : state) {
-      kiosk::PatientLookup lookup = processor.verify_patient_by_number(QStringLiteral("12"), patient_no);
+      kiosk::PatientLookup lookup = kiosk::verify_patient_by_number(processor, QStringLiteral("12"), patient_no);
       if (!lookup.is_found()) state.SkipWithError("no patient");
       benchmark::DoNotOptimize(lookup);
     }

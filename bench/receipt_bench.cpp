@@ -3,6 +3,7 @@
 #include "receipt/receipt_fonts.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/escpos_raster.h"
+#include "receipt/receipt.h"
 #include "receipt/receipt_stream.h"
 
 #include <QGuiApplication>
@@ -22,11 +23,11 @@ QString font_path() { return QCoreApplication::applicationDirPath() + QStringLit
 
 void BM_WholeReceipt(benchmark::State& state) {
   const kiosk::ReceiptFonts fonts(font_path());
-  QImage image;
+  const kiosk::Receipt receipt{kText.split(QLatin1Char('\n')), 42, kData};
+  const QImage image = kiosk::render_code128(kData, fonts.latin_family());
   qsizetype bytes = 0;
   for (auto _ : state) {
-    image = kiosk::receipt_barcode_image(kData, fonts.latin_family());
-    const std::vector<QByteArray> writes = kiosk::receipt_stream(42, kText, image, fonts, 576);
+    const std::vector<QByteArray> writes = kiosk::receipt_stream(receipt, fonts, 576);
     bytes = 0;
     for (const QByteArray& write : writes) bytes += write.size();
     benchmark::DoNotOptimize(bytes);
@@ -39,13 +40,13 @@ BENCHMARK(BM_WholeReceipt)->Unit(benchmark::kMillisecond)->Repetitions(10)->Repo
 
 void BM_RenderBarcode(benchmark::State& state) {
   const kiosk::ReceiptFonts fonts(font_path());
-  for (auto _ : state) benchmark::DoNotOptimize(kiosk::receipt_barcode_image(kData, fonts.latin_family()));
+  for (auto _ : state) benchmark::DoNotOptimize(kiosk::render_code128(kData, fonts.latin_family()));
 }
 BENCHMARK(BM_RenderBarcode)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_DitherAndPack(benchmark::State& state) {
   const kiosk::ReceiptFonts fonts(font_path());
-  const QImage image = kiosk::receipt_barcode_image(kData, fonts.latin_family());
+  const QImage image = kiosk::render_code128(kData, fonts.latin_family());
   for (auto _ : state) {
     benchmark::DoNotOptimize(kiosk::raster_bit_image_command(kiosk::dither_floyd_steinberg(image)));
   }

@@ -16,8 +16,12 @@
 #include "checkin/patient.h"
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
+#include "receipt/receipt.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/confirmation_dialog.h"
+#include "screen/date_of_birth_flow.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/registration_flow.h"
 #include "screen/readable_text.h"
 #include "screen/still_there_notice.h"
 #include "screen/wait_indicator.h"
@@ -142,27 +146,26 @@ int main(int argc, char** argv) {
     kiosk->show_error_message(kiosk->translate(QStringLiteral("Check-in cancelled. Please try again or contact staff.")));
   });
   in_language("sch");
-  ok &= capture(window, out, file(QStringLiteral("phone-sch")), [&] { kiosk->get_phone_number(QStringLiteral("01/02/1990")); });
+  ok &= capture(window, out, file(QStringLiteral("phone-sch")), [&] { kiosk::DateOfBirthFlow(*kiosk).get_phone_number(QStringLiteral("01/02/1990")); });
   in_language("tch");
   ok &= capture(window, out, file(QStringLiteral("new-customer-question-tch")),
-                [&] { kiosk->ask_if_new_patient(QStringLiteral("01/02/1990")); });
+                [&] { kiosk::DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990")); });
   in_language("en");
   ok &= capture(window, out, file(QStringLiteral("confirm-en")), [&] {
-    kiosk->confirm_patient_info(kiosk::Patient(
+    kiosk::confirm_patient_info(*kiosk, kiosk::Patient(
         {{"FNAME", QStringLiteral("MARÍA JOSÉ")},
          {"LNAME", QStringLiteral("GARCÍA-LÓPEZ DE LA TORRE Y FERNÁNDEZ DE CÓRDOBA")},
          {"DOB", QStringLiteral("03/07/1985")}}));
   });
   in_language("es");
-  ok &= capture(window, out, file(QStringLiteral("new-customer-es")), [&] { kiosk->get_new_patient_info(QStringLiteral("01/02/1990")); });
+  ok &= capture(window, out, file(QStringLiteral("new-customer-es")), [&] { kiosk::RegistrationFlow(*kiosk).get_new_patient_info(QStringLiteral("01/02/1990")); });
   in_language("en");
-  const kiosk::ApplicationFont font(window.arial_font_path);
-  const QImage barcode = kiosk::receipt_barcode_image(kiosk::receipt_barcode_data(QStringLiteral("1001")), font.family());
   ok &= capture(window, out, file(QStringLiteral("receipt-en")), [&] {
-    kiosk->show_virtual_receipt(QStringLiteral("Brindlow Drugs\nMain Street Test\n\nName: MARIA GARCIA\nReady: 1\n"
-                                               "Reason: kiosk checkin\n\nCheck-in Number: 7\n"
-                                               "[Barcode Image would be printed here]"),
-                                barcode);
+    kiosk->show_virtual_receipt(kiosk::Receipt{{QStringLiteral("Brindlow Drugs"), QStringLiteral("Main Street Test"),
+                                                QString(), QStringLiteral("Name: MARIA GARCIA"),
+                                                QStringLiteral("Ready: 1"), QStringLiteral("Reason: kiosk checkin")},
+                                               7,
+                                               kiosk::receipt_barcode_data(QStringLiteral("1001"))});
   });
 
   // The error box is a window of its own: paint it onto the page where it opens.

@@ -1,19 +1,13 @@
-// Recording a check-in: the counts, the store's next check-in number, the numbered record in the
-// check-in database, the success box and the receipt. Each database operation opens its own
-// connection and closes it on every path; the counter works on a second connection of its own
-// and commits before the record is inserted.
+#include "checkin/checkin_recording.h"
+
 #include "checkin/checkin_processor.h"
-#include "checkin/failure_trace.h"
+#include "checkin/patient.h"
 #include "checkin/sql_statements.h"
-#include "receipt/code128_barcode.h"
 #include "odbc/odbc.h"
 #include "odbc/whole_number.h"
-#include "receipt/receipt_sending.h"
 #include "shell/log.h"
-#include "shell/placeholder_text.h"
 
 #include <QDateTime>
-#include <QStringList>
 
 #include <exception>
 #include <limits>
@@ -43,96 +37,45 @@ DbDateTime local_now() {
 
 }  // namespace
 
-void CheckInProcessor::process_checkin(const Patient& patient, const QString& store_id, const QString& printer_ip,
-                                       const QVariant& printer_port) {
-  // What the operation was doing when an unexpected failure arose, for the trace line.
-  QString step = QStringLiteral("deciding whether the customer is new");
-  try {
-    const bool new_customer = patient.is_new_customer();
-    const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
-
-    const QString last_four_phone = last_four_phone_characters(patient);
-    ClaimsInfo claims_info;
-    std::optional<std::int64_t> presmsg_info;
-    // The counts are one step; `step` is read only after it has ended.
-    run_step([&] {
-      step = QStringLiteral("counting the claims (get_claims_info)");
-      if (!new_customer) claims_info = get_claims_info(patient_no, store_id);
-      step = QStringLiteral("counting the new prescriptions (get_presmsg_info)");
-      presmsg_info = get_presmsg_info(new_customer ? DbValue(new_customer_number()) : patient_no,
-                                      patient.value_or(QStringLiteral("DOB"), DbMissing{}),
-                                      patient.value_or(QStringLiteral("LNAME"), DbMissing{}), last_four_phone, store_id);
-    });
-
-    step = QStringLiteral("writing the check-in record (insert_checkin_record)");
-    CheckinRecordResult record;
-    run_step([&] { record = insert_checkin_record(patient, store_id, new_customer ? kNewCustomerReason : kReason); });
-    if (!record.success) {
-      step = QStringLiteral("showing the check-in error");
-      show_error_message(translate(QStringLiteral("Error during check-in")));
-      return;
-    }
-
-    // The receipt is made and sent before the success box goes up, so that it prints while the
-    // customer reads the box. What may follow the box (the printer's error, an unexpected
-    // failure in making the receipt) still comes after it.
-    const QString printing_step = QStringLiteral("printing the receipt (print_receipt) to ") + printer_ip +
-                                  QLatin1Char(':') + printer_port.toString();
-    std::optional<PendingReceipt> receipt;
-    std::exception_ptr receipt_failure;
-    QString receipt_step;
+CheckinOutcome process_checkin(const CheckInProcessor& processor, const Patient& patient, const QString& store_id) {
+  CheckinOutcome outcome;
+  // Runs one step; a failure it does not handle itself ends the check-in, named by that step.
+  const auto step = [&outcome](const char* name, const auto& run) {
     try {
-      std::optional<QImage> barcode;
-      if (!new_customer) {
-        receipt_step = QStringLiteral("rendering the barcode (generate_code128_barcode)");
-        barcode = generate_code128_barcode(receipt_barcode_data(plain_text(patient_no)));
-      }
-      receipt_step = QStringLiteral("composing the receipt text (receiptmsg)");
-      const QString receipt_text = receiptmsg(patient, record.checkin_number, claims_info, presmsg_info);
-      receipt_step = printing_step;
-      receipt = start_receipt(record.checkin_number, receipt_text, barcode, printer_ip, printer_port);
+      run();
+      return true;
     } catch (...) {
-      receipt_failure = std::current_exception();
+      outcome.failure =
+          unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"), QString::fromLatin1(name));
+      return false;
     }
-
-    // Only now that the record is committed may the customer be told they are checked in.
-    step = QStringLiteral("showing the success message");
-    const QStringList names = {plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
-                               plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
-    QString success = fill_placeholders(translate(new_customer ? QStringLiteral("New customer checked in: {0} {1}")
-                                                                : QStringLiteral("Customer checked in: {0} {1}")),
-                                        names);
-    // The number the pharmacy calls the customer by, also when no receipt reaches them.
-    if (record.checkin_number) {
-      success += QLatin1Char('\n') + fill_placeholders(translate(QStringLiteral("Your check-in number is {0}.")),
-                                                       {QString::number(*record.checkin_number)});
-    }
-    show_success_message(success);
-
-    if (receipt_failure) {
-      step = receipt_step;
-      std::rethrow_exception(receipt_failure);
-    }
-    step = printing_step;
-    finish_receipt(std::move(*receipt));
-  } catch (...) {
-    // Nothing is undone: a record already written stays written.
-    QString what = QStringLiteral("unknown failure");
-    try {
-      throw;
-    } catch (const std::exception& failure) {
-      what = QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    log::error(QStringLiteral("Unexpected error in process_checkin: ") + what);
-    log::error(failure_trace(QStringLiteral("process_checkin"), step));
-    show_error_message(translate(QStringLiteral("An unexpected error occurred. Please try again.")));
-  }
+  };
+  outcome.new_customer = patient.is_new_customer();
+  const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
+  const bool counted =
+      step("counting the claims (get_claims_info)",
+           [&] {
+             if (!outcome.new_customer) outcome.claims_info = get_claims_info(processor, patient_no, store_id);
+           }) &&
+      step("counting the new prescriptions (get_presmsg_info)", [&] {
+        outcome.presmsg_info =
+            get_presmsg_info(processor, outcome.new_customer ? DbValue(new_customer_number()) : patient_no,
+                             patient.value_or(QStringLiteral("DOB"), DbMissing{}),
+                             patient.value_or(QStringLiteral("LNAME"), DbMissing{}),
+                             last_four_phone_characters(patient), store_id);
+      });
+  if (!counted) return outcome;
+  step("writing the check-in record (insert_checkin_record)", [&] {
+    outcome.record = insert_checkin_record(processor, patient, store_id,
+                                           outcome.new_customer ? kNewCustomerReason : kReason);
+  });
+  return outcome;
 }
 
-CheckinRecordResult CheckInProcessor::insert_checkin_record(const Patient& patient, const QString& store_id,
-                                                            const QString& reason) {
-  std::unique_ptr<OdbcConnection> connection = get_db_connection(create_checkin_connection_string());
+CheckinRecordResult insert_checkin_record(const CheckInProcessor& processor, const Patient& patient,
+                                          const QString& store_id, const QString& reason) {
+  std::unique_ptr<OdbcConnection> connection =
+      processor.get_db_connection(processor.create_checkin_connection_string());
   if (!connection) return {};  // the counter is left untouched
 
   try {
@@ -140,7 +83,7 @@ CheckinRecordResult CheckInProcessor::insert_checkin_record(const Patient& patie
 
     // Taken on a second connection that commits on its own; from here on the number is spent,
     // even when the insert below fails.
-    const std::optional<std::int64_t> checkin_number = get_next_checkin_count(store_id);
+    const std::optional<std::int64_t> checkin_number = get_next_checkin_count(processor, store_id);
 
     const bool new_customer = patient.is_new_customer();
     const std::optional<DbValue> phone = patient.value_of_field(QStringLiteral("PHONE"));
@@ -172,8 +115,9 @@ CheckinRecordResult CheckInProcessor::insert_checkin_record(const Patient& patie
   }
 }
 
-std::optional<std::int64_t> CheckInProcessor::get_next_checkin_count(const QString& store_id) {
-  std::unique_ptr<OdbcConnection> connection = get_db_connection(create_checkin_connection_string());
+std::optional<std::int64_t> get_next_checkin_count(const CheckInProcessor& processor, const QString& store_id) {
+  std::unique_ptr<OdbcConnection> connection =
+      processor.get_db_connection(processor.create_checkin_connection_string());
   if (!connection) return std::nullopt;
 
   try {

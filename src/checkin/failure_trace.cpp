@@ -1,5 +1,7 @@
 #include "checkin/failure_trace.h"
 
+#include "shell/log.h"
+
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -34,9 +36,27 @@ QString current_failure_type() {
   }
 }
 
+UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QString& operation, const QString& step) {
+  UnexpectedFailure value{operation, step, QStringLiteral("unknown failure"), QStringLiteral("unknown failure")};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    value.type = readable_type_name(typeid(e));
+    value.what = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return value;
+}
+
 QString failure_trace(const QString& operation, const QString& step) {
   return QStringLiteral("Failure trace: ") + current_failure_type() + QStringLiteral(" raised in ") + operation +
          QStringLiteral(" while ") + step;
+}
+
+void log_unexpected_failure(const UnexpectedFailure& failure) {
+  log::error(QStringLiteral("Unexpected error in ") + failure.operation + QStringLiteral(": ") + failure.what);
+  log::error(QStringLiteral("Failure trace: ") + failure.type + QStringLiteral(" raised in ") + failure.operation +
+             QStringLiteral(" while ") + failure.step);
 }
 
 }  // namespace kiosk

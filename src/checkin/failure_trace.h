@@ -1,7 +1,7 @@
 #pragma once
-// The second log line of an unexpected failure: which kind of failure arose, in which operation
-// and at which step, so that whoever reads the log can tell a bad counter row from a bad printer
-// port without a debugger. Pure functions.
+// An unexpected failure as a value: which kind of failure arose, what it said and at which step
+// of which operation, so that the log can tell a bad counter row from a bad printer port without
+// a debugger. Made inside a catch block, logged later by whoever decides what follows.
 
 #include <QString>
 
@@ -9,11 +9,26 @@
 
 namespace kiosk {
 
+struct UnexpectedFailure {
+  QString operation;  // "process_checkin"
+  QString step;       // "writing the check-in record (insert_checkin_record)"
+  QString type;       // "std::invalid_argument", "kiosk::ConfigurationError", "unknown failure"
+  QString what;       // the failure's own text, "unknown failure" for a non-standard one
+  friend bool operator==(const UnexpectedFailure&, const UnexpectedFailure&) = default;
+};
+
 // The readable type name of the failure in flight (call only inside a catch block), for instance
 // "std::invalid_argument" or "kiosk::OdbcError"; "unknown failure" for a non-standard one.
 QString current_failure_type();
 
-// "Failure trace: <type> raised in <operation> while <step>".
+// The failure `failure` (not null) as a value.
+UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QString& operation, const QString& step);
+
+// "Failure trace: <type> raised in <operation> while <step>", of the failure in flight.
 QString failure_trace(const QString& operation, const QString& step);
+
+// The two error lines of an unexpected failure:
+// "Unexpected error in <operation>: <what>" and "Failure trace: <type> raised in <operation> while <step>".
+void log_unexpected_failure(const UnexpectedFailure& failure);
 
 }  // namespace kiosk

@@ -1,4 +1,5 @@
-#include "checkin/checkin_processor.h"
+#include "checkin/patient_format.h"
+
 #include "shell/log.h"
 
 #include <QDate>
@@ -82,7 +83,7 @@ QString month_day_year(int year, int month, int day) {
 
 }  // namespace
 
-QString CheckInProcessor::convert_dob_format(const DbValue& dob) {
+QString convert_dob_format(const DbValue& dob) {
   if (const auto* text = std::get_if<QString>(&dob)) {
     for (auto parse : {parse_iso_with_time, parse_iso, parse_month_first}) {
       YearMonthDay date;
@@ -99,7 +100,7 @@ QString CheckInProcessor::convert_dob_format(const DbValue& dob) {
   return plain_text(dob);
 }
 
-std::optional<QString> CheckInProcessor::validate_phone_number(const QString& phone) {
+std::optional<QString> validate_phone_number(const QString& phone) {
   // Digits of any script count; walking code points keeps digits outside the basic plane whole.
   QString digits;
   for (char32_t c : phone.toUcs4()) {

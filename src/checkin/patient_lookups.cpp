@@ -1,3 +1,5 @@
+#include "checkin/patient_lookups.h"
+
 #include "checkin/checkin_processor.h"
 #include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
@@ -13,31 +15,25 @@ namespace {
 // such a value, so this is the one driver error that means "not found".
 bool is_refused_value(const OdbcDiagnostic& diagnostic) { return diagnostic.sqlstate().startsWith(u"22"); }
 
-// One lookup: its own connection and cursor, the first row only, as one step of the screen. Both
-// are released on every path by their owners, the cursor first. Only the configuration error
-// leaves this function.
+// One lookup: its own connection and cursor, the first row only. Both are released on every path
+// by their owners, the cursor first. Only the configuration error leaves this function.
 PatientLookup look_up(const CheckInProcessor& processor, const QString& store_id, const QString& sql,
                       const std::vector<DbValue>& parameters, const QString& not_found_line) {
   const QString connection_string = processor.create_store_connection_string(store_id);
-  PatientLookup result = PatientLookup::unavailable();
-  processor.run_step([&] {
-    std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
-    if (!connection) return;
-    try {
-      std::unique_ptr<OdbcStatement> cursor = connection->statement();
-      cursor->execute(sql, parameters);
-      if (std::optional<std::vector<DbValue>> row = cursor->fetch()) {
-        result = PatientLookup::found(CheckInProcessor::create_patient_object(*row, cursor->columns()));
-        return;
-      }
-      log::info(not_found_line);
-      result = PatientLookup::not_found();
-    } catch (const OdbcError& e) {
-      log::error(QLatin1String("Database error during patient verification: ") + e.diagnostic().text());
-      if (is_refused_value(e.diagnostic())) result = PatientLookup::not_found();
+  std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
+  if (!connection) return PatientLookup::unavailable();
+  try {
+    std::unique_ptr<OdbcStatement> cursor = connection->statement();
+    cursor->execute(sql, parameters);
+    if (std::optional<std::vector<DbValue>> row = cursor->fetch()) {
+      return PatientLookup::found(create_patient_object(*row, cursor->columns()));
     }
-  });
-  return result;
+    log::info(not_found_line);
+    return PatientLookup::not_found();
+  } catch (const OdbcError& e) {
+    log::error(QLatin1String("Database error during patient verification: ") + e.diagnostic().text());
+    return is_refused_value(e.diagnostic()) ? PatientLookup::not_found() : PatientLookup::unavailable();
+  }
 }
 
 // The typed number followed by "%", with LIKE's own characters made literal so that "1%" finds
@@ -57,36 +53,33 @@ QString address_pattern(const QString& address_number) {
 
 }  // namespace
 
-PatientLookup CheckInProcessor::verify_patient_by_number(const QString& store_id, const QString& patient_no) const {
-  return look_up(*this, store_id, sql::kPatientByNumber, {patient_no},
+PatientLookup verify_patient_by_number(const CheckInProcessor& processor, const QString& store_id,
+                                       const QString& patient_no) {
+  return look_up(processor, store_id, sql::kPatientByNumber, {patient_no},
                  QLatin1String("Customer not found: ") + patient_no);
 }
 
-PatientLookup CheckInProcessor::verify_patient_by_number_and_year(const QString& patient_no,
-                                                                  const QString& birth_year,
-                                                                  const QString& store_id) const {
-  return look_up(*this, store_id, sql::kPatientByNumberAndYear, {patient_no, birth_year},
+PatientLookup verify_patient_by_number_and_year(const CheckInProcessor& processor, const QString& patient_no,
+                                                const QString& birth_year, const QString& store_id) {
+  return look_up(processor, store_id, sql::kPatientByNumberAndYear, {patient_no, birth_year},
                  QLatin1String("Customer not found: ") + patient_no + QLatin1String(", ") + birth_year);
 }
 
-PatientLookup CheckInProcessor::verify_patient_by_dob_and_phone(const QString& dob,
-                                                                  const QString& last_four_digits,
-                                                                  const QString& store_id) const {
-  return look_up(*this, store_id, sql::kPatientByDobAndPhone, {dob, last_four_digits, last_four_digits},
+PatientLookup verify_patient_by_dob_and_phone(const CheckInProcessor& processor, const QString& dob,
+                                              const QString& last_four_digits, const QString& store_id) {
+  return look_up(processor, store_id, sql::kPatientByDobAndPhone, {dob, last_four_digits, last_four_digits},
                  QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Last 4 digits ") +
                      last_four_digits);
 }
 
-PatientLookup CheckInProcessor::verify_patient_by_dob_and_address(const QString& dob,
-                                                                  const QString& address_number,
-                                                                  const QString& store_id) const {
-  return look_up(*this, store_id, sql::kPatientByDobAndAddress, {dob, address_pattern(address_number)},
+PatientLookup verify_patient_by_dob_and_address(const CheckInProcessor& processor, const QString& dob,
+                                                const QString& address_number, const QString& store_id) {
+  return look_up(processor, store_id, sql::kPatientByDobAndAddress, {dob, address_pattern(address_number)},
                  QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Address number ") +
                      address_number);
 }
 
-Patient CheckInProcessor::create_patient_object(const std::vector<DbValue>& row,
-                                                const std::vector<OdbcColumn>& columns) {
+Patient create_patient_object(const std::vector<DbValue>& row, const std::vector<OdbcColumn>& columns) {
   std::vector<std::pair<QString, DbValue>> fields;
   const std::size_t count = std::min(row.size(), columns.size());
   fields.reserve(count);

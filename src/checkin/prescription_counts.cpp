@@ -1,7 +1,8 @@
-// The store-database half of a check-in: the customer's claims counted by state and the new
-// electronic prescriptions waiting for them. Both read only, never commit, and close their one
-// connection on every path.
+#include "checkin/prescription_counts.h"
+
 #include "checkin/checkin_processor.h"
+#include "checkin/patient.h"
+#include "checkin/patient_format.h"
 #include "checkin/failure_trace.h"
 #include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
@@ -26,11 +27,11 @@ QString claims_counts_in_one_row() {
 
 }  // namespace
 
-ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QString& store_id) {
+ClaimsInfo get_claims_info(const CheckInProcessor& processor, const DbValue& patient_no, const QString& store_id) {
   // A store id without a configuration entry is raised to process_checkin from here.
-  const QString connection_string = create_store_connection_string(store_id);
+  const QString connection_string = processor.create_store_connection_string(store_id);
   ClaimsInfo claims_info;
-  std::unique_ptr<OdbcConnection> connection = get_db_connection(connection_string);
+  std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
   if (!connection) return claims_info;
 
   try {
@@ -49,16 +50,15 @@ ClaimsInfo CheckInProcessor::get_claims_info(const DbValue& patient_no, const QS
   return claims_info;
 }
 
-std::optional<std::int64_t> CheckInProcessor::get_presmsg_info(const DbValue& patient_no, const DbValue& dob,
-                                                              const DbValue& last_name,
-                                                              const QString& last_four_phone,
-                                                              const QString& store_id) {
+std::optional<std::int64_t> get_presmsg_info(const CheckInProcessor& processor, const DbValue& patient_no,
+                                             const DbValue& dob, const DbValue& last_name,
+                                             const QString& last_four_phone, const QString& store_id) {
   // Outside the catch-all below on purpose: a store id without a configuration entry is the one
   // configuration error that must reach process_checkin.
-  const QString connection_string = create_store_connection_string(store_id);
+  const QString connection_string = processor.create_store_connection_string(store_id);
   QString step = QStringLiteral("opening the store database connection");
   try {
-    std::unique_ptr<OdbcConnection> connection = get_db_connection(connection_string);
+    std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
     if (!connection) return std::nullopt;
 
     step = QStringLiteral("opening the cursor");

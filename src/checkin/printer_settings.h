@@ -1,6 +1,6 @@
 #pragma once
 // The `printer` members that shape a printed receipt beyond its address: `status_check` and
-// `width_dots`. Read from the configuration record each time a receipt is printed; a plain value.
+// `width_dots`. Read once, when the screen is built; a plain value.
 
 #include <nlohmann/json.hpp>
 

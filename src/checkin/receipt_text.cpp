@@ -1,5 +1,9 @@
 #include "checkin/receipt_text.h"
 
+#include "checkin/patient.h"
+#include "checkin/patient_format.h"
+#include "receipt/code128_barcode.h"
+
 #include <QStringList>
 
 namespace kiosk {
@@ -23,25 +27,26 @@ QString claims_summary(const ClaimsInfo& claims_info) {
   return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-// The check-in number is deliberately unused: the printed receipt never carries it (the on-screen
-// receipt adds it itself).
-QString CheckInProcessor::receiptmsg(const Patient& patient, std::optional<std::int64_t> /*checkin_number*/,
-                                     const ClaimsInfo& claims_info, std::optional<std::int64_t> presmsg_info) const {
+Receipt receiptmsg(const Patient& patient, std::optional<std::int64_t> checkin_number, const ClaimsInfo& claims_info,
+                   std::optional<std::int64_t> presmsg_info, const ReceiptLabels& labels) {
   const QString first_name = plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{}));
   const QString last_name = plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}));
   const QString patient_no = plain_text(patient.value_or(QStringLiteral("PATIENTNO"), QString()));
   const QString dob = convert_dob_format(patient.value_or(QStringLiteral("DOB"), DbMissing{}));
 
-  const QStringList lines = {
-      translate(QStringLiteral("Customer checked in")) + QLatin1Char(':'),
+  Receipt receipt;
+  receipt.lines = {
+      labels.checked_in + QLatin1Char(':'),
       first_name + QLatin1Char(' ') + last_name + QStringLiteral(" (") + patient_no + QLatin1Char(')'),
-      translate(QStringLiteral("dobMonth")) + QStringLiteral(": ") + dob,
+      labels.date_of_birth + QStringLiteral(": ") + dob,
       QStringLiteral("RX Information:"),
       claims_summary(claims_info),
       QStringLiteral("No. of New RX: ") + (presmsg_info ? QString::number(*presmsg_info) : QStringLiteral("None")),
       QStringLiteral("Reason: kiosk checkin"),
   };
-  return lines.join(QLatin1Char('\n'));
+  receipt.checkin_number = checkin_number;
+  if (!patient.is_new_customer()) receipt.barcode_data = receipt_barcode_data(patient_no);
+  return receipt;
 }
 
 }  // namespace kiosk

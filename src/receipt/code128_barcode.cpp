@@ -120,10 +120,4 @@ QImage render_code128(const QString& data, const QString& font_family) {
   return image.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage receipt_barcode_image(const QString& data, const QString& font_family) {
-  QImage image = render_code128(data, font_family);
-  image.invertPixels();  // every channel v becomes 255 - v
-  return image;
-}
-
 }  // namespace kiosk

@@ -32,8 +32,4 @@ QString receipt_barcode_data(const QString& patient_no);
 // receipt/application_font.h). Needs a QGuiApplication on this thread. Throws BarcodeError.
 QImage render_code128(const QString& data, const QString& font_family);
 
-// The image the printer gets: render_code128(data) inverted, light bars and text on dark.
-// Same contract as render_code128.
-QImage receipt_barcode_image(const QString& data, const QString& font_family);
-
 }  // namespace kiosk

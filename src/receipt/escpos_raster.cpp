@@ -38,9 +38,9 @@ BitImage dither_floyd_steinberg(const QImage& image) {
     const uchar* pixel = rgb.constScanLine(y);
     for (int x = 0; x < result.width; ++x, pixel += 3) {
       const int level = luminance_601(pixel[0], pixel[1], pixel[2]) + current[x + 1] / 16;
-      const bool white = level >= kThreshold;
-      result.bits[static_cast<std::size_t>(y) * result.width + x] = white ? 1 : 0;
-      const int error = level - (white ? kWhite : 0);
+      const bool dark = level < kThreshold;
+      result.bits[static_cast<std::size_t>(y) * result.width + x] = dark ? 1 : 0;
+      const int error = level - (dark ? 0 : kWhite);
       current[x + 2] += error * 7;
       next[x] += error * 3;
       next[x + 1] += error * 5;

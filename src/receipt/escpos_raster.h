@@ -10,8 +10,8 @@
 
 namespace kiosk {
 
-// One bit per pixel, rows top to bottom, pixels left to right; 1 = a white pixel, which the
-// printer prints as a dot (the receipt barcode is inverted, so its bars are the white pixels).
+// One bit per pixel, rows top to bottom, pixels left to right; 1 = a dark pixel, which the
+// printer prints as a dot.
 struct BitImage {
   int width = 0;
   int height = 0;
@@ -25,8 +25,8 @@ struct BitImage {
 int luminance_601(int red, int green, int blue);
 
 // Luminance of every pixel, then Floyd-Steinberg (7/16 right, 3/16 below left, 5/16 below,
-// 1/16 below right, rows left to right): a pixel whose level plus the error it received is 128 or
-// more becomes white. Any QImage format; a null image gives an empty BitImage.
+// 1/16 below right, rows left to right): a pixel whose level plus the error it received is below
+// 128 becomes dark (1). Any QImage format; a null image gives an empty BitImage.
 BitImage dither_floyd_steinberg(const QImage& image);
 
 // GS v 0 with m = 0: 1D 76 30 00, the width in bytes ((width + 7) / 8) and the height in pixels,

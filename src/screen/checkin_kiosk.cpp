@@ -1,10 +1,15 @@
 #include "screen/checkin_kiosk.h"
 
 #include "checkin/checkin_processor.h"
+#include "receipt/receipt.h"
+#include "receipt/receipt_fonts.h"
+#include "screen/barcode_flow.h"
+#include "screen/date_of_birth_flow.h"
 #include "screen/dialog_window_flags.h"
 #include "screen/guarded_action.h"
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
+#include "screen/pickup_code_flow.h"
 #include "screen/readable_text.h"
 #include "screen/scaled_design_view.h"
 #include "screen/staff_exit.h"
@@ -82,10 +87,10 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   default_input_style = QStringLiteral("QLineEdit { background-color: white; }");
 
   routes.scanned_barcode = [this](const QString& store, const QString& patient) {
-    process_scanned_barcode(store, patient);
+    BarcodeFlow(*this).process_scanned_barcode(store, patient);
   };
-  routes.dob = [this](const QString& dob) { process_dob(dob); };
-  routes.pickup_code = [this](const QString& code) { process_pickup_code(code); };
+  routes.dob = [this](const QString& dob) { DateOfBirthFlow(*this).process_dob(dob); };
+  routes.pickup_code = [this](const QString& code) { PickupCodeFlow(*this).process_pickup_code(code); };
 
   create_home_page();
 
@@ -101,32 +106,17 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   dialpad_from_number = settings.dialpad_from_number;
   dialpad_user_id = settings.dialpad_user_id;
   dialpad_sender_group_id = settings.dialpad_sender_group_id;
-  printer_ip = settings.printer_ip;
-  printer_port = settings.printer_port;
+  printer_target = read_printer_target(config, settings.printer_ip, settings.printer_port);
+  receipt_font_path = arial_font_path;
 
   log::debug(QStringLiteral("Window geometry: ") + rect_text(geometry()));
 
   // Runs once the event loop turns, after the main window has been shown.
   QTimer::singleShot(0, this, &CheckInKiosk::focus_input);
 
-  checkin_processor = std::make_unique<CheckInProcessor>(
-      config, [this](const QString& key) { return translate(key); },
-      [this](const QString& message) { show_error_message(message); },
-      [this](const QString& message) { show_success_message(message); },
-      [this](const QString& content, const std::optional<QImage>& barcode_image) {
-        show_virtual_receipt(content, barcode_image);
-      },
-      store_id, arial_font_path);
-  checkin_processor->db_time_limits = database_time_limits;
+  checkin_processor = std::make_unique<CheckInProcessor>(config, store_id, database_time_limits);
   // Not in the page's layout: it survives every rebuild of the home page and covers it whole.
   wait_indicator = new WaitIndicator(this);
-  checkin_processor->run_step = [this](const std::function<void()>& step) {
-    if (!wait_indicator) {
-      step();
-      return;
-    }
-    wait_indicator->run(translate(QStringLiteral("One moment, please…")), step);
-  };
 }
 
 CheckInKiosk::~CheckInKiosk() {
@@ -160,11 +150,17 @@ void CheckInKiosk::show_success_message(const QString& message) {
   show_custom_message_box(translate(QStringLiteral("Success")), message, QMessageBox::Information);
 }
 
-void CheckInKiosk::show_virtual_receipt(const QString& content, const std::optional<QImage>& barcode_image) {
+void CheckInKiosk::show_virtual_receipt(const Receipt& receipt) {
   // A box of the screen like the others: its look, its place below the input group, its backdrop.
-  VirtualPrinterWindow window(content, barcode_image, translate(QStringLiteral("Close")), this);
+  VirtualPrinterWindow window(receipt, receipt_fonts().latin_family(), translate(QStringLiteral("Close")), this);
   place_below_input_group(&window);
   run_modal(window);
+  log::info("Receipt displayed in virtual printer window.");
+}
+
+const ReceiptFonts& CheckInKiosk::receipt_fonts() {
+  if (!receipt_fonts_) receipt_fonts_ = std::make_unique<ReceiptFonts>(receipt_font_path);
+  return *receipt_fonts_;
 }
 
 int CheckInKiosk::run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) {

@@ -1,8 +1,12 @@
 #pragma once
 // CheckInKiosk: the customer-facing screen. It owns its widgets through Qt parenting, the
-// translation table, the number-pad target and the one CheckInProcessor. Built once at start-up
-// and kept until the program ends. Every flow runs on the GUI thread as a chain of modal dialogs.
+// translation table, the number-pad target, the one CheckInProcessor, the printer target and the
+// receipt fonts. Built once at start-up and kept until the program ends. Each customer path is a
+// flow of its own (barcode_flow.h, pickup_code_flow.h, date_of_birth_flow.h,
+// registration_flow.h, all ending in checkin_flow.h), run on the GUI thread as a chain of modal
+// dialogs.
 
+#include "checkin/receipt_printer.h"
 #include "screen/idle_durations.h"
 #include "screen/modal_windows.h"
 #include "screen/screen_windows.h"
@@ -10,7 +14,6 @@
 #include "screen/translations.h"
 #include "shell/deployment_settings.h"
 
-#include <QImage>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
@@ -38,10 +41,11 @@ namespace kiosk {
 
 class CheckInProcessor;
 class OdbcConnection;
-class Patient;
+class ReceiptFonts;
 class StaffExit;
 class WalkAwayGuard;
 class WaitIndicator;
+struct Receipt;
 
 class CheckInKiosk : public QWidget, public ScreenWindows {
   Q_OBJECT
@@ -51,7 +55,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
 
   // `config` must outlive the screen. The two connections are held, never used. Throws
   // ScreenConfigurationError when a key the screen needs is missing or the time zone is unknown.
-  // `database_time_limits` bound every connection of the processor.
+  // `database_time_limits` bound every connection of the processor. `arial_font_path` is the
+  // Latin font file of the receipt (the CJK face beside it is found by ReceiptFonts).
   CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
                OdbcConnection* store_db_conn, const QString& current_version, const QString& dtlang_json_path,
                const QString& bg_image_path, const QString& logo_image_path, const QString& arial_font_path,
@@ -59,11 +64,15 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   ~CheckInKiosk() override;
   Q_DISABLE_COPY_MOVE(CheckInKiosk)
 
-  // --- Shared with the flows and the processor ---------------------------------------------
+  // --- Shared with the flows ----------------------------------------------------------------
   void show_error_message(const QString& message);
   void show_success_message(const QString& message);
-  // The on-screen receipt: a window of its own showing `content`; returns once it is closed.
-  void show_virtual_receipt(const QString& content, const std::optional<QImage>& barcode_image);
+  // The on-screen receipt of `receipt`: a box of the screen showing its text, its number and
+  // its barcode; returns once it is closed, then logs "Receipt displayed in virtual printer window."
+  void show_virtual_receipt(const Receipt& receipt);
+  // The receipt's fonts, registered the first time a receipt is drawn and kept from then on.
+  // Throws FontLoadError when the font file cannot be registered.
+  const ReceiptFonts& receipt_fonts();
   // Modal box with the screen as parent and the toolkit's single OK button, placed below the
   // input group; returns once it is dismissed, the main input then being empty.
   void show_custom_message_box(const QString& title, const QString& message,
@@ -108,25 +117,12 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   void process_input();
   void change_language(const QString& language_code);
 
-  // --- Identification flows ----------------------------------------------------------------
-  void process_scanned_barcode(const QString& store_id, const QString& patient_no);
-  QString get_store_name(const QString& store_id) const;
-  void process_pickup_code(const QString& code);
-  void process_dob(const QString& dob);
-  void get_phone_number(const QString& dob);
-  void ask_if_new_patient(const QString& dob);
-  void get_address_number(const QString& code_or_dob, const std::optional<QString>& birth_year);
+  // A key of a dialog keypad (dialog_controls.h) was pressed.
   void dialog_numpad_pressed(QLineEdit* input_widget, const QString& text) override;
-  void confirm_patient_info(const Patient& patient);
 
-  // --- New-customer registration -----------------------------------------------------------
-  void get_new_patient_info(const QString& dob);
-  void validate_and_accept(QDialog* dialog, const QList<QLineEdit*>& input_fields);
-  QVBoxLayout* create_virtual_keyboard();
-  void virtual_keyboard_pressed();
-
-  // Test seam: the routing targets of process_input. Each defaults to the member of the same
-  // name (set by the constructor); a test may replace them to observe the routing alone.
+  // Test seam: the routing targets of process_input. Each defaults to its flow (BarcodeFlow,
+  // DateOfBirthFlow, PickupCodeFlow; set by the constructor); a test may replace them to observe
+  // the routing alone.
   struct Routes {
     std::function<void(const QString&, const QString&)> scanned_barcode;
     std::function<void(const QString&)> dob;
@@ -145,8 +141,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   QString logo_image_path;
   QTimeZone client_timezone;
   nlohmann::ordered_json dialpad_api_key, dialpad_from_number, dialpad_user_id, dialpad_sender_group_id;
-  QString printer_ip;
-  QVariant printer_port;
+  // Where receipts go: `printer` ip and port ("virtual" and 0 when missing) and its settings.
+  PrinterTarget printer_target;
+  QString receipt_font_path;
   QString default_input_style;
   OdbcConnection* checkin_db_conn = nullptr;
   OdbcConnection* store_db_conn = nullptr;
@@ -159,16 +156,16 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   QPointer<QGroupBox> numpad_group;
   QMap<QString, QPointer<QPushButton>> numpad_buttons;
   QPointer<QLineEdit> current_focused_input;
-  // Every box and dialog of the kiosk runs through it: the flows', the processor's boxes and the
-  // on-screen receipt (all through the callables), the staff PIN dialog. Owned by the screen.
+  // Every box and dialog of the kiosk runs through it: the flows', the on-screen receipt, the
+  // staff PIN dialog. Owned by the screen.
   ModalWindows* modal_windows = nullptr;
   // The idle clock, the "Are you still there?" notice and the walk-away reset. Owned.
   WalkAwayGuard* walk_away = nullptr;
   // The staff exit chord and its PIN dialog. Owned; disabled until given a PIN hash.
   StaffExit* staff_exit = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
-  // The "One moment, please…" layer over the screen while a step that may block runs; the
-  // processor runs each such step through it.
+  // The "One moment, please…" layer over the screen while a database step runs
+  // (database_step.h).
   QPointer<WaitIndicator> wait_indicator;
 
  protected:
@@ -191,6 +188,7 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // being destroyed (a QPointer<QLineEdit> must not be read then: its object is no longer one).
   QPointer<QObject> main_input_object_;
   QPointer<QObject> target_object_;
+  std::unique_ptr<ReceiptFonts> receipt_fonts_;
 };
 
 // While alive, `field` is the number-pad target (setup_numpad); when it goes, the target returns

@@ -1,6 +1,5 @@
-// The on-screen keyboard of the new-customer dialog: digits, capital letters, the letters of
-// Spanish names (Ñ and the accented vowels), apostrophe and hyphen, Space and Backspace. Its keys
-// type into the kiosk's current input target at that field's cursor, within the field's limit.
+#include "screen/virtual_keyboard.h"
+
 #include "screen/checkin_kiosk.h"
 
 #include "screen/entry_text.h"
@@ -28,7 +27,7 @@ QPushButton* new_key(const QString& label) {
 
 }  // namespace
 
-QVBoxLayout* CheckInKiosk::create_virtual_keyboard() {
+QVBoxLayout* create_virtual_keyboard(CheckInKiosk& kiosk, QObject* context) {
   auto* keyboard = new QVBoxLayout;
   // NUÑEZ, O'BRIEN, GARCÍA-LÓPEZ: every name the customers write can be typed.
   for (QStringView row : {u"1234567890", u"QWERTYUIOP", u"ASDFGHJKLÑ", u"ZXCVBNM'-", u"ÁÉÍÓÚÜ"}) {
@@ -38,7 +37,8 @@ QVBoxLayout* CheckInKiosk::create_virtual_keyboard() {
       QPushButton* key = new_key(QString(character));
       key->setObjectName(QStringLiteral("KeyboardKey"));
       key->setFixedSize(kKeySize, kKeySize);
-      connect(key, &QPushButton::clicked, this, &CheckInKiosk::virtual_keyboard_pressed);
+      QObject::connect(key, &QPushButton::clicked, context,
+                       [&kiosk, key] { virtual_keyboard_pressed(kiosk, key->text()); });
       row_layout->addWidget(key);
     }
     row_layout->addStretch(1);
@@ -46,33 +46,31 @@ QVBoxLayout* CheckInKiosk::create_virtual_keyboard() {
   }
   auto* last_row = new QHBoxLayout;
   for (const char* word : {"Space", "Backspace"}) {
-    QPushButton* key = new_key(translate(QString::fromUtf8(word)));
+    QPushButton* key = new_key(kiosk.translate(QString::fromUtf8(word)));
     key->setObjectName(QStringLiteral("KeyboardKey"));
     key->setFixedHeight(kKeySize);
-    connect(key, &QPushButton::clicked, this, &CheckInKiosk::virtual_keyboard_pressed);
+    QObject::connect(key, &QPushButton::clicked, context,
+                     [&kiosk, key] { virtual_keyboard_pressed(kiosk, key->text()); });
     last_row->addWidget(key);
   }
   keyboard->addLayout(last_row);
   return keyboard;
 }
 
-void CheckInKiosk::virtual_keyboard_pressed() {
-  QLineEdit* target = current_focused_input;
+void virtual_keyboard_pressed(CheckInKiosk& kiosk, const QString& label) {
+  QLineEdit* target = kiosk.current_focused_input;
   if (target == nullptr) return;
-  const auto* key = qobject_cast<const QPushButton*>(sender());
-  if (key == nullptr) return;
-  const QString label = key->text();
   QString text = target->text();
   const int cursor = target->cursorPosition();
 
-  if (label == translate(QStringLiteral("Backspace"))) {
+  if (label == kiosk.translate(QStringLiteral("Backspace"))) {
     if (cursor > 0) {
       const qsizetype start = remove_character_before(text, cursor);
       target->setText(text);
       target->setCursorPosition(static_cast<int>(start));
     }
   } else {
-    const QString inserted = label == translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;
+    const QString inserted = label == kiosk.translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;
     text.insert(cursor, inserted);
     // A full field takes nothing more, as it does from a real keyboard; the counter beside it
     // says why.

@@ -1,13 +1,10 @@
 #pragma once
-// VirtualPrinterWindow: the on-screen receipt, shown when there is no printer or it failed. The
-// receipt's text and, for a known customer, its barcode, large enough to be scanned from the
-// screen at the counter. Discarded once closed.
+// VirtualPrinterWindow: the screen's renderer of a receipt, shown when there is no printer or it
+// failed. The receipt's text, its check-in number on a line of its own and, for a known customer,
+// its barcode, large enough to be scanned from the screen at the counter. Discarded once closed.
 
 #include <QDialog>
-#include <QImage>
 #include <QString>
-
-#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -15,17 +12,20 @@ class QTextEdit;
 
 namespace kiosk {
 
+struct Receipt;
+
 class VirtualPrinterWindow : public QDialog {
   Q_OBJECT
 
  public:
   // Shows `content` as read-only plain text above a "Close" button that accepts the dialog.
   explicit VirtualPrinterWindow(const QString& content, QWidget* parent = nullptr);
-  // The same with the receipt's barcode: `barcode_image` is the image made for the printer
-  // (light bars on a dark ground); it is shown as dark bars on white, each printer dot as at
-  // least one screen pixel, in place of the content's placeholder line for it. `close_text`
-  // labels the button (the kiosk passes it translated).
-  VirtualPrinterWindow(const QString& content, const std::optional<QImage>& barcode_image, const QString& close_text,
+  // The on-screen receipt of `receipt`: its lines, an empty line and "Check-in Number: " with
+  // the number ("None" without one); below them its barcode (with barcode data), drawn in
+  // `barcode_font_family` as the printer's is, dark bars on white, each printer dot as at least
+  // one screen pixel. `close_text` labels the button (the kiosk passes it translated). Throws
+  // BarcodeError for data Code 128 cannot carry.
+  VirtualPrinterWindow(const Receipt& receipt, const QString& barcode_font_family, const QString& close_text,
                        QWidget* parent = nullptr);
   ~VirtualPrinterWindow() override;
   Q_DISABLE_COPY_MOVE(VirtualPrinterWindow)

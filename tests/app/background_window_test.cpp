@@ -420,7 +420,7 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   EXPECT_EQ(screen->dtlang_json_path, QDir::toNativeSeparators(deployment.path("work/DTLang.json")));
   EXPECT_EQ(screen->logo_image_path, QDir::toNativeSeparators(deployment.path("work/img/logo.png")));
   ASSERT_NE(screen->checkin_processor, nullptr);
-  EXPECT_EQ(screen->checkin_processor->receipt_font_path,
+  EXPECT_EQ(screen->receipt_font_path,
             QDir::toNativeSeparators(deployment.path("work/fonts/arial.ttf")));
 
   const QStringList lines = deployment.logged();

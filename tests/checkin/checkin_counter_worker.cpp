@@ -5,6 +5,8 @@
 // number each one got, one per line: the number, "None" when the counter gave none, or "FAILED"
 // when the record was not written. Exit status 0 when every record was written with a number.
 #include "checkin/checkin_processor.h"
+#include "checkin/checkin_recording.h"
+#include "checkin/patient.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,10 +35,7 @@ int main(int argc, char** argv) {
   const QString store_id = QString::fromLocal8Bit(argv[2]);
   const int count = std::stoi(argv[3]);
 
-  const auto ignore = [](const QString&) {};
-  kiosk::CheckInProcessor processor(
-      config, [](const QString& key) { return key; }, ignore, ignore,
-      [](const QString&, const std::optional<QImage>&) {}, store_id, QString());
+  const kiosk::CheckInProcessor processor(config, store_id);
   const kiosk::Patient patient = kiosk::Patient::new_customer(
       QStringLiteral("Ana"), QStringLiteral("Diaz"), QStringLiteral("03/07/1985"), QStringLiteral("5551234567"));
 
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
   bool all_numbered = true;
   for (int i = 0; i < count; ++i) {
     const auto [success, number] =
-        processor.insert_checkin_record(patient, store_id, QStringLiteral("new customer kiosk checkin"));
+        kiosk::insert_checkin_record(processor, patient, store_id, QStringLiteral("new customer kiosk checkin"));
     if (!success) {
       std::cout << "FAILED\n";
       all_numbered = false;

@@ -46,8 +46,7 @@ class ProcessorConnectionString : public ::testing::Test {
  protected:
   CheckInProcessor processor_for(const nlohmann::ordered_json& config) {
     config_ = config;
-    return CheckInProcessor(config_, [](const QString& key) { return key; }, [](const QString&) {},
-                            [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, QStringLiteral("12"), QString());
+    return CheckInProcessor(config_, QStringLiteral("12"));
   }
   static nlohmann::ordered_json section(const char* host) {
     return {{"host", host}, {"database", "pharmacy"}, {"user", "kiosk"}, {"password", "s3cret"}};

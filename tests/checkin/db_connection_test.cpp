@@ -26,10 +26,8 @@ class DbConnectionTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(server_.open_connections(), 0); }
 
-  CheckInProcessor processor() {
-    return CheckInProcessor(config_, [](const QString& key) { return key; }, [](const QString&) {},
-                            [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {}, QStringLiteral("12"), QString());
-  }
+  // A processor for the configuration as it stands now.
+  CheckInProcessor processor() const { return CheckInProcessor(config_, QStringLiteral("12")); }
 
   StandinServer server_;
   StandinDatabase store_ = server_.add_store_database();
@@ -47,8 +45,9 @@ TEST_F(DbConnectionTest, ProcessorConnectionLogsSuccessOrTheDiagnostic) {
     EXPECT_EQ(server_.open_connections(), 1);
   }
   config_["stores"]["12"]["password"] = "not-the-password";
+  const CheckInProcessor refused = processor();
   LogCapture log;
-  EXPECT_EQ(p.get_db_connection(p.create_store_connection_string(QStringLiteral("12"))), nullptr);
+  EXPECT_EQ(refused.get_db_connection(refused.create_store_connection_string(QStringLiteral("12"))), nullptr);
   ASSERT_EQ(log.lines().size(), 1);
   EXPECT_EQ(log.lines().front(), QStringLiteral("ERROR - Database connection error: [28000] ") +
                                      server_.events("connect_failed").back()["message"].toString());

@@ -1,5 +1,5 @@
 // convert_dob_format and validate_phone_number: pure functions, tested as tables.
-#include "checkin/checkin_processor.h"
+#include "checkin/patient_format.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +51,10 @@ TEST(ConvertDobFormat, ReadsTheThreeTextFormsAndNothingElse) {
     SCOPED_TRACE(c.text);
     testing::LogCapture log;
     if (c.want == kUnparsed) {
-      EXPECT_EQ(CheckInProcessor::convert_dob_format(text), text);
+      EXPECT_EQ(convert_dob_format(text), text);
       EXPECT_EQ(log.lines(), QStringList{QStringLiteral("ERROR - Unable to parse DOB: ") + text});
     } else {
-      EXPECT_EQ(CheckInProcessor::convert_dob_format(text), c.want);
+      EXPECT_EQ(convert_dob_format(text), c.want);
       EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
     }
   }
@@ -80,7 +80,7 @@ TEST(ConvertDobFormat, DateTimeDropsItsTimeOtherKindsAreLoggedAndPassedOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     testing::LogCapture log;
-    EXPECT_EQ(CheckInProcessor::convert_dob_format(c.dob), c.want);
+    EXPECT_EQ(convert_dob_format(c.dob), c.want);
     EXPECT_EQ(log.lines(), c.error_line.isEmpty() ? QStringList{} : QStringList{c.error_line});
   }
 }
@@ -114,7 +114,7 @@ TEST(ValidatePhoneNumber, KeepsTenDigitsOrElevenWithALeadingOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
-    EXPECT_EQ(CheckInProcessor::validate_phone_number(QString::fromUtf8(c.phone)), c.want);
+    EXPECT_EQ(validate_phone_number(QString::fromUtf8(c.phone)), c.want);
   }
 }
 

@@ -2,6 +2,7 @@
 // when it finds nothing or the server fails, that a failure is never a "not found", what it
 // sends, and that every connection closes.
 #include "checkin/checkin_processor.h"
+#include "checkin/patient_lookups.h"
 #include "checkin/configuration_error.h"
 #include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
@@ -24,22 +25,22 @@ using Outcome = PatientLookup::Outcome;
 
 Lookup by_number(const char* store, const char* number) {
   return [=](const CheckInProcessor& p) {
-    return p.verify_patient_by_number(QString::fromUtf8(store), QString::fromUtf8(number));
+    return verify_patient_by_number(p, QString::fromUtf8(store), QString::fromUtf8(number));
   };
 }
 Lookup by_number_and_year(const char* number, const char* year) {
   return [=](const CheckInProcessor& p) {
-    return p.verify_patient_by_number_and_year(QString::fromUtf8(number), QString::fromUtf8(year), p.store_id);
+    return verify_patient_by_number_and_year(p, QString::fromUtf8(number), QString::fromUtf8(year), p.store_id());
   };
 }
 Lookup by_dob_and_phone(const char* dob, const char* digits) {
   return [=](const CheckInProcessor& p) {
-    return p.verify_patient_by_dob_and_phone(QString::fromUtf8(dob), QString::fromUtf8(digits), p.store_id);
+    return verify_patient_by_dob_and_phone(p, QString::fromUtf8(dob), QString::fromUtf8(digits), p.store_id());
   };
 }
 Lookup by_dob_and_address(const char* dob, const char* number) {
   return [=](const CheckInProcessor& p) {
-    return p.verify_patient_by_dob_and_address(QString::fromUtf8(dob), QString::fromUtf8(number), p.store_id);
+    return verify_patient_by_dob_and_address(p, QString::fromUtf8(dob), QString::fromUtf8(number), p.store_id());
   };
 }
 
@@ -83,9 +84,9 @@ class PatientLookupsTest : public ::testing::Test {
   StandinDatabase other_store_ = server_.add_store_database(QStringLiteral("store-34"));
   StandinDatabase checkin_ = server_.add_checkin_database();
   nlohmann::ordered_json config_;
-  CheckInProcessor processor_{config_, [](const QString& key) { return key; }, [](const QString&) {},
-                              [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {},
-                              QStringLiteral("12"), QString()};
+  DatabaseTimeLimits limits_;
+  // Made from the configuration as it stands when the lookup runs.
+  CheckInProcessor processor() const { return CheckInProcessor(config_, QStringLiteral("12"), limits_); }
 };
 
 TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
@@ -132,7 +133,7 @@ TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     LogCapture log;
-    const PatientLookup lookup = c.lookup(processor_);
+    const PatientLookup lookup = c.lookup(processor());
     EXPECT_EQ(number_of(lookup), c.want);
     EXPECT_EQ(lookup.outcome(), c.want != 0 ? Outcome::found : Outcome::not_found);
     const QStringList lines = log.lines();
@@ -169,7 +170,7 @@ TEST_F(PatientLookupsTest, SendsItsStatementWithTextParameters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     server_.clear_events();
-    c.lookup(processor_);
+    c.lookup(processor());
     const auto executed = server_.events("execute");
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0]["text"].toString(), c.text);
@@ -183,7 +184,7 @@ TEST_F(PatientLookupsTest, SendsItsStatementWithTextParameters) {
 }
 
 TEST_F(PatientLookupsTest, PatientHoldsEveryColumnInOrderWithItsKind) {
-  const PatientLookup lookup = by_number("12", "1001")(processor_);
+  const PatientLookup lookup = by_number("12", "1001")(processor());
   ASSERT_TRUE(lookup.is_found());
   const Patient* maria = &lookup.patient();
   QStringList names;
@@ -203,7 +204,7 @@ TEST_F(PatientLookupsTest, PatientHoldsEveryColumnInOrderWithItsKind) {
   } names_cases[] = {{"1002", "明", "李"}, {"1004", "Lucía", "Martínez"}, {"1007", "José", "Hernández"}};
   for (const auto& c : names_cases) {
     SCOPED_TRACE(c.number);
-    const PatientLookup lookup_of_name = by_number("12", c.number)(processor_);
+    const PatientLookup lookup_of_name = by_number("12", c.number)(processor());
     ASSERT_TRUE(lookup_of_name.is_found());
     const Patient* patient = &lookup_of_name.patient();
     EXPECT_EQ(patient->value_of_field("FNAME"), DbValue(QString::fromUtf8(c.first)));
@@ -217,7 +218,7 @@ TEST_F(PatientLookupsTest, NoConnectionIsUnavailableWithOnlyTheConnectionLine) {
                             by_dob_and_phone("03/07/1985", "1234"), by_dob_and_address("01/02/1990", "12")};
   for (const Lookup& lookup : lookups) {
     LogCapture log;
-    EXPECT_EQ(lookup(processor_).outcome(), Outcome::unavailable);
+    EXPECT_EQ(lookup(processor()).outcome(), Outcome::unavailable);
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(QLatin1String("ERROR - Database connection error: [28000] ")));
   }
@@ -228,7 +229,7 @@ TEST_F(PatientLookupsTest, NoConnectionIsUnavailableWithOnlyTheConnectionLine) {
 // deadlock, a statement or a login that runs out of its time-out. Each is logged with its
 // SQLSTATE and the connection closed.
 TEST_F(PatientLookupsTest, ServerFailuresAndTimeOutsAreUnavailable) {
-  processor_.db_time_limits = {1, 1};
+  limits_ = {1, 1};
   struct Case {
     const char* label;
     std::function<void()> arrange;
@@ -256,7 +257,7 @@ TEST_F(PatientLookupsTest, ServerFailuresAndTimeOutsAreUnavailable) {
     c.arrange();
     for (const Lookup& lookup : lookups) {
       LogCapture log;
-      EXPECT_EQ(lookup(processor_).outcome(), Outcome::unavailable);
+      EXPECT_EQ(lookup(processor()).outcome(), Outcome::unavailable);
       ASSERT_FALSE(log.lines().isEmpty());
       EXPECT_TRUE(log.lines().back().startsWith(QString::fromUtf8(c.line))) << log.lines().back().toStdString();
       expect_all_closed();
@@ -265,9 +266,7 @@ TEST_F(PatientLookupsTest, ServerFailuresAndTimeOutsAreUnavailable) {
 }
 
 TEST_F(PatientLookupsTest, StoreWithoutEntryRaisesBeforeAnyConnection) {
-  const CheckInProcessor elsewhere(config_, [](const QString& key) { return key; }, [](const QString&) {},
-                                   [](const QString&) {}, [](const QString&, const std::optional<QImage>&) {},
-                                   QStringLiteral("77"), QString());
+  const CheckInProcessor elsewhere(config_, QStringLiteral("77"));
   const Lookup lookups[] = {by_number("77", "1001"), by_number_and_year("1007", "1955"),
                             by_dob_and_phone("03/07/1985", "1234"), by_dob_and_address("01/02/1990", "12")};
   LogCapture log;
@@ -285,7 +284,7 @@ TEST_F(PatientLookupsTest, StoreWithoutEntryRaisesBeforeAnyConnection) {
 
 TEST(CreatePatientObject, PairsColumnNamesWithValuesInOrder) {
   const std::vector<OdbcColumn> columns = {{"PATIENTNO", 4}, {"DOB", 93}, {"PHONE", -9}};
-  const Patient patient = CheckInProcessor::create_patient_object(
+  const Patient patient = create_patient_object(
       {std::int64_t{5}, DbDateTime{2000, 1, 2, 3, 4, 5, 0}, DbMissing{}}, columns);
   ASSERT_EQ(patient.fields().size(), 3u);
   EXPECT_EQ(patient.fields()[0], (std::pair<QString, DbValue>{"PATIENTNO", std::int64_t{5}}));

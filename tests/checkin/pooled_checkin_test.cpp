@@ -4,9 +4,11 @@
 // replaced, and a transaction a failure left open never reaches the connection's next user. This
 // executable is pooled for its whole life (its ctest property asks the runner for pooling).
 #include "checkin/checkin_processor.h"
+#include "checkin/checkin_recording.h"
+#include "checkin/patient_lookups.h"
+#include "checkin/receipt_text.h"
 
 #include "support/log_capture.h"
-#include "support/receipt_font.h"
 #include "support/standin_server.h"
 
 #include <QJsonObject>
@@ -24,8 +26,11 @@ using testing::StandinDatabase;
 using testing::StandinServer;
 
 const QString kStore = QStringLiteral("7");
-const QString kWelcome = QStringLiteral("success: Customer checked in: Ana Diaz");
-const QString kCheckinError = QStringLiteral("error: Error during check-in");
+// What a check-in's outcome tells the customer: checked in once the record is committed, the
+// check-in error when it is not, the unexpected error when a step failed.
+const QString kWelcome = QStringLiteral("recorded");
+const QString kCheckinError = QStringLiteral("not recorded");
+const QString kUnexpected = QStringLiteral("failed");
 
 class PooledCheckin : public ::testing::Test {
  public:  // the cases below arrange their faults through the fixture
@@ -39,24 +44,21 @@ class PooledCheckin : public ::testing::Test {
                          "(12345, 'Ana', 'Diaz', '1985-03-07 00:00:00', '5551234567')");
     server_.exec(store_, "INSERT INTO CLAIMS (CLAIMNO, PATIENTNO, RXNO, NREFILL, STATUS, DATEO, DATEF) VALUES "
                          "(1, 12345, 1001, 0, 'U', '2024-06-01 10:00:00', '2024-06-01 10:00:00')");
-    processor_ = std::make_unique<CheckInProcessor>(
-        config_, [](const QString& key) { return key; },
-        [this](const QString& message) { shown_ << QStringLiteral("error: ") + message; },
-        // The first line: the check-in number below it is checked through the counter.
-        [this](const QString& message) { shown_ << QStringLiteral("success: ") + message.section('\n', 0, 0); },
-        [this](const QString& content, const std::optional<QImage>&) { receipts_ << content; }, kStore,
-        testing::receipt_font_path());
-    const PatientLookup found = processor_->verify_patient_by_number(kStore, QStringLiteral("12345"));
+    processor_ = std::make_unique<CheckInProcessor>(config_, kStore);
+    const PatientLookup found = verify_patient_by_number(*processor_, kStore, QStringLiteral("12345"));
     if (!found.is_found()) throw std::runtime_error("patient 12345 was not found");
     patient_ = found.patient();
   }
 
-  // One check-in with the receipt on screen; what the customer saw, from this check-in only.
+  // One check-in, and what its outcome tells the customer; a recorded one's receipt is kept.
   QStringList check_in() {
-    shown_.clear();
     receipts_.clear();
-    processor_->process_checkin(patient_, kStore, QStringLiteral("virtual"), 0);
-    return shown_;
+    const CheckinOutcome outcome = process_checkin(*processor_, patient_, kStore);
+    if (outcome.failure) return {kUnexpected};
+    if (!outcome.recorded()) return {kCheckinError};
+    receipts_ << receiptmsg(patient_, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info, {})
+                     .text();
+    return {kWelcome};
   }
 
   int count(const QString& kind) const { return static_cast<int>(server_.events(kind).size()); }
@@ -80,7 +82,6 @@ class PooledCheckin : public ::testing::Test {
   CheckInProcessor::Config config_;
   std::unique_ptr<CheckInProcessor> processor_;
   Patient patient_;
-  QStringList shown_;
   QStringList receipts_;
 };
 

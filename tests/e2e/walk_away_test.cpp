@@ -86,7 +86,7 @@ TEST_F(WalkAway, AConfirmationLeftIdleIsClosedAndNobodyIsCheckedIn) {
 // The on-screen receipt left idle is closed, and afterwards no visible widget of the kiosk
 // shows the customer's name, date of birth or patient number.
 TEST_F(WalkAway, AnOnScreenReceiptLeftIdleIsClosedAndNothingPersonalStays) {
-  kiosk().printer_ip = QStringLiteral("virtual");
+  kiosk().printer_target.ip = QStringLiteral("virtual");
   QString receipt;
   answerer.expect("Enter Phone Number", type_on_keypad("1234"));
   answer_confirmation_yes();

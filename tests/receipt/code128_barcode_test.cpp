@@ -2,6 +2,7 @@
 #include "receipt/code128_barcode.h"
 
 #include "receipt/application_font.h"
+#include "receipt/escpos_raster.h"
 #include "support/code128_reader.h"
 #include "support/receipt_font.h"
 #include "support/zbarimg_scan.h"
@@ -51,22 +52,23 @@ TEST_F(Code128Barcode, DecodesToExactlyTheDataAndFitsThePaper) {
   }
 }
 
-TEST_F(Code128Barcode, PrinterImageIsTheRenderingInvertedInRgb) {
+// The printer prints a dot for every dark pixel of the rendering, and nowhere else: one image,
+// one convention, for the paper and for the screen.
+TEST_F(Code128Barcode, PrinterRasterIsTheRenderingsDarkPixels) {
   const QImage plain = render(QStringLiteral("12345+'^'"));
-  const QImage printed = receipt_barcode_image(QStringLiteral("12345+'^'"), font_.family());
-  ASSERT_EQ(printed.format(), QImage::Format_RGB888);
-  ASSERT_EQ(printed.size(), plain.size());
+  ASSERT_EQ(plain.format(), QImage::Format_RGB888);
+  const BitImage printed = dither_floyd_steinberg(plain);
+  ASSERT_EQ(printed.width, plain.width());
+  ASSERT_EQ(printed.height, plain.height());
   for (int y = 0; y < plain.height(); ++y) {
     for (int x = 0; x < plain.width(); ++x) {
-      const QRgb a = plain.pixel(x, y);
-      const QRgb b = printed.pixel(x, y);
-      ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
-      ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
-      ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
+      const QRgb pixel = plain.pixel(x, y);
+      ASSERT_TRUE(pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255)) << x << "," << y;
+      ASSERT_EQ(printed.at(x, y), dark(plain, x, y)) << x << "," << y;
     }
   }
-  EXPECT_EQ(testing::read_code128(printed, true), QStringLiteral("12345+'^'"));
-  if (const auto scanned = testing::zbarimg_scan(printed, {QStringLiteral("-Stest-inverted")})) {
+  EXPECT_EQ(testing::read_code128(plain), QStringLiteral("12345+'^'"));
+  if (const auto scanned = testing::zbarimg_scan(plain)) {
     EXPECT_EQ(*scanned, QStringLiteral("12345+'^'"));
   }
 }

@@ -3,6 +3,7 @@
 // barcode still scans.
 #include "receipt/code128_barcode.h"
 #include "receipt/receipt_fonts.h"
+#include "receipt/receipt.h"
 #include "receipt/receipt_stream.h"
 #include "receipt/receipt_text_raster.h"
 
@@ -203,9 +204,9 @@ TEST_F(ReceiptTextRaster, CheckinNumberStaysOnOneLineWithinThePaper) {
 TEST_F(ReceiptTextRaster, PrintedRasterReadsBackAndItsBarcodeScans) {
   const QString text = receipt_for(QStringLiteral("顾客已签到"), QStringLiteral("明 李 (1004)"), QStringLiteral("出生日期"),
                                    QStringLiteral("01/02/1990"));
-  const QImage barcode = receipt_barcode_image(receipt_barcode_data(QStringLiteral("1004")), fonts_.latin_family());
+  const Receipt receipt{text.split(QLatin1Char('\n')), 42, receipt_barcode_data(QStringLiteral("1004"))};
   QByteArray job;
-  for (const QByteArray& write : receipt_stream(42, text, barcode, fonts_, testing::kPaperDots)) job += write;
+  for (const QByteArray& write : receipt_stream(receipt, fonts_, testing::kPaperDots)) job += write;
   ASSERT_TRUE(testing::prints_receipt(job, 42, text, true));
   EXPECT_FALSE(job.contains(QStringLiteral("明").toUtf8()));
 

@@ -350,18 +350,19 @@ TEST_F(HomePage, LanguageChangeRebuildsThePage) {
   EXPECT_TRUE(log.contains("WARNING - Translation not found for key: 'Submit' in language: xx"));
 }
 
-// The processor reports through the screen's boxes and translates in the screen's language.
-TEST_F(HomePage, ProcessorSharesTheScreensBoxesAndLanguage) {
+// The processor works for the kiosk's own store; the flows' boxes and texts follow the screen's
+// language.
+TEST_F(HomePage, ProcessorWorksForTheOwnStoreAndBoxesFollowTheLanguage) {
   ASSERT_NE(screen->checkin_processor, nullptr);
-  EXPECT_EQ(screen->checkin_processor->store_id, "1");
+  EXPECT_EQ(screen->checkin_processor->store_id(), "1");
   screen->change_language("tch");
   settle();
-  EXPECT_EQ(screen->checkin_processor->translate("Submit"), QString::fromUtf8("提交"));
+  EXPECT_EQ(screen->translate("Submit"), QString::fromUtf8("提交"));
   ModalAnswerer answerer;
   FlowWatchdog watchdog;
   QString text;
   answerer.expect(QString::fromUtf8("錯誤"), testing::record_text_and_accept(&text));
-  screen->checkin_processor->show_error_message("printer message");
+  screen->show_error_message("printer message");
   EXPECT_EQ(text, "printer message");
 }
 

@@ -1,6 +1,10 @@
 // The identification dialogs of the real kiosk screen, up to the point where a database would be
 // asked: their form, placement, keypads, validation and cancellation. The flows that reach the
 // store database are covered end to end in tests/e2e.
+#include "screen/barcode_flow.h"
+#include "screen/confirmation_dialog.h"
+#include "screen/date_of_birth_flow.h"
+#include "screen/pickup_code_flow.h"
 #include "checkin/patient.h"
 #include "screen/checkin_kiosk.h"
 #include "support/kiosk_under_test.h"
@@ -80,12 +84,12 @@ TEST_F(IdentificationDialogs, NumberDialogsHaveTheirFormAndCancelQuietly) {
   };
   const QStringList phone_keys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "Clear", "Back"};
   const Case cases[] = {
-      {"Enter Birth Year", "4-digit birth year", [](CheckInKiosk& k) { k.process_pickup_code("PU123"); }, phone_keys,
+      {"Enter Birth Year", "4-digit birth year", [](CheckInKiosk& k) { PickupCodeFlow(k).process_pickup_code("PU123"); }, phone_keys,
        60, true},
-      {"Enter Phone Number", "Last 4 digits of phone number", [](CheckInKiosk& k) { k.process_dob("01021990"); },
+      {"Enter Phone Number", "Last 4 digits of phone number", [](CheckInKiosk& k) { DateOfBirthFlow(k).process_dob("01021990"); },
        phone_keys, 60, false},
       {"Enter Address Number", "Number in street address",
-       [](CheckInKiosk& k) { k.get_address_number("01/02/1990", std::nullopt); },
+       [](CheckInKiosk& k) { DateOfBirthFlow(k).get_address_number("01/02/1990"); },
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "Clear", "Back"}, 50, false},
   };
   for (const Case& c : cases) {
@@ -122,14 +126,14 @@ TEST_F(IdentificationDialogs, NumberDialogsHaveTheirFormAndCancelQuietly) {
 TEST_F(IdentificationDialogs, EnterInTheFieldPressesOkAndEscapeCancels) {
   QString message;
   answerer.expect("Enter Birth Year", ModalAnswerer::press_escape());
-  screen->process_pickup_code("PU1");
+  PickupCodeFlow(screen.kiosk()).process_pickup_code("PU1");
   answerer.expect("Enter Birth Year", [](QWidget* window) {
     QLineEdit* field = find_field(window);
     field->setText("19");
     QTest::keyClick(field, Qt::Key_Return);
   });
   answerer.expect("Error", record_text_and_accept(&message));
-  screen->process_pickup_code("PU1");
+  PickupCodeFlow(screen.kiosk()).process_pickup_code("PU1");
   EXPECT_EQ(message, "Invalid birth year. Please enter a 4-digit year.");
   EXPECT_EQ(answerer.seen_titles(), QStringList({"Enter Birth Year", "Enter Birth Year", "Error"}));
 }
@@ -168,7 +172,7 @@ TEST_F(IdentificationDialogs, DialogKeypadEditsItsField) {
       got = field->text();
       focus_back = QApplication::focusWidget() == field;
     }));
-    screen->process_dob("01021990");
+    DateOfBirthFlow(screen.kiosk()).process_dob("01021990");
     EXPECT_EQ(got, c.want);
     EXPECT_TRUE(focus_back);
   }
@@ -198,10 +202,10 @@ TEST_F(IdentificationDialogs, BadYearsAndPhoneDigitsGetTheirMessage) {
     QString phone_message;
     answerer.expect("Enter Birth Year", ModalAnswerer::type_and_click(QString::fromUtf8(c.typed), "OK"));
     answerer.expect("Error", record_text_and_accept(&year_message));
-    screen->process_pickup_code("PU1");
+    PickupCodeFlow(screen.kiosk()).process_pickup_code("PU1");
     answerer.expect("Enter Phone Number", ModalAnswerer::type_and_click(QString::fromUtf8(c.typed), "OK"));
     answerer.expect("Error", record_text_and_accept(&phone_message));
-    screen->process_dob("01021990");
+    DateOfBirthFlow(screen.kiosk()).process_dob("01021990");
     EXPECT_EQ(year_message, "Invalid birth year. Please enter a 4-digit year.");
     EXPECT_EQ(phone_message, "Invalid phone number. Please enter the last 4 digits.");
   }
@@ -217,7 +221,11 @@ TEST_F(IdentificationDialogs, BlankAddressNumberIsNotFoundWithoutALookup) {
     QString message;
     answerer.expect("Enter Address Number", ModalAnswerer::type_and_click("   ", "OK"));
     answerer.expect("Error", record_text_and_accept(&message));
-    screen->get_address_number("01/02/1990", birth_year);
+    if (birth_year) {
+      PickupCodeFlow(screen.kiosk()).get_address_number("01/02/1990", *birth_year);
+    } else {
+      DateOfBirthFlow(screen.kiosk()).get_address_number("01/02/1990");
+    }
     EXPECT_EQ(message, "Customer not found. Please contact staff for assistance.");
   }
   EXPECT_FALSE(log.contains_prefix("ERROR - Database connection"));
@@ -243,7 +251,7 @@ TEST_F(IdentificationDialogs, StoreMismatchAnsweredNoEndsWithTheWarningOnly) {
       EXPECT_NE(box->button(QMessageBox::Yes), nullptr);
       answer(window);
     });
-    screen->process_scanned_barcode("2", "1001");
+    BarcodeFlow(screen.kiosk()).process_scanned_barcode("2", "1001");
     EXPECT_EQ(answerer.seen_titles().last(), "Store Mismatch");
     EXPECT_TRUE(log.contains("WARNING - Check-in cancelled due to store mismatch. Scanned: 2, Configured: 1"));
     EXPECT_TRUE(log.contains("INFO - Processing barcode: 2-1001"));
@@ -271,7 +279,7 @@ TEST_F(IdentificationDialogs, UnknownScannedStoreEndsInTheConfigurationError) {
       ModalAnswerer::click_button("Yes")(window);
     });
     answerer.expect("Error", record_text_and_accept(&message));
-    screen->process_scanned_barcode(c.store, "1001");
+    BarcodeFlow(screen.kiosk()).process_scanned_barcode(c.store, "1001");
     EXPECT_TRUE(question.startsWith(QStringLiteral("The scanned barcode is for store %1 (ID: %2), but")
                                         .arg(c.shown_name, c.store)));
     EXPECT_EQ(message, QStringLiteral("An error occurred: '%1'").arg(c.store));
@@ -280,13 +288,13 @@ TEST_F(IdentificationDialogs, UnknownScannedStoreEndsInTheConfigurationError) {
 }
 
 TEST_F(IdentificationDialogs, StoreNameComesFromTheStoresSection) {
-  EXPECT_EQ(screen->get_store_name("1"), "Main Street Test");
-  EXPECT_EQ(screen->get_store_name("2"), "Harbour Test");
-  EXPECT_EQ(screen->get_store_name("3"), "Unknown Store (ID: 3)");
+  EXPECT_EQ(BarcodeFlow(screen.kiosk()).get_store_name("1"), "Main Street Test");
+  EXPECT_EQ(BarcodeFlow(screen.kiosk()).get_store_name("2"), "Harbour Test");
+  EXPECT_EQ(BarcodeFlow(screen.kiosk()).get_store_name("3"), "Unknown Store (ID: 3)");
   screen.config()["stores"]["2"].erase("store");
-  EXPECT_EQ(screen->get_store_name("2"), "Unknown Store (ID: 2)");
+  EXPECT_EQ(BarcodeFlow(screen.kiosk()).get_store_name("2"), "Unknown Store (ID: 2)");
   screen.config().erase("stores");
-  EXPECT_EQ(screen->get_store_name("1"), "Unknown Store (ID: 1)");
+  EXPECT_EQ(BarcodeFlow(screen.kiosk()).get_store_name("1"), "Unknown Store (ID: 1)");
 }
 
 // The new-customer question: no icon, own Yes and No of 100x40, No by default, spacing 20. Yes leads
@@ -322,7 +330,7 @@ TEST_F(IdentificationDialogs, NewCustomerQuestionLeadsToRegistrationOrAddress) {
     answerer.expect(c.next, ModalAnswerer::reject());
     QString cancelled;
     if (std::string(c.name) == "yes") answerer.expect("Error", record_text_and_accept(&cancelled));
-    screen->ask_if_new_patient("01/02/1990");
+    DateOfBirthFlow(screen.kiosk()).ask_if_new_patient("01/02/1990");
     EXPECT_TRUE(answerer.all_used());
     if (std::string(c.name) == "yes") {
       EXPECT_EQ(cancelled, "New customer registration cancelled.");
@@ -365,7 +373,7 @@ TEST_F(IdentificationDialogs, ConfirmationDialogShowsTheCustomerAndReportsNo) {
     no->click();
   });
   answerer.expect("Error", record_text_and_accept(&message));
-  screen->confirm_patient_info(patient);
+  confirm_patient_info(screen.kiosk(), patient);
   EXPECT_EQ(message, "Check-in cancelled. Please try again or contact staff.");
   EXPECT_TRUE(log.contains("INFO - Displaying error message: Check-in cancelled. Please try again or contact staff."));
   EXPECT_FALSE(log.contains_prefix("INFO - Database connection"));
@@ -379,7 +387,7 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
     question = qobject_cast<QMessageBox*>(window)->text();
     ModalAnswerer::click_button("No")(window);
   });
-  screen->process_scanned_barcode("2", "1001");
+  BarcodeFlow(screen.kiosk()).process_scanned_barcode("2", "1001");
   EXPECT_EQ(question, "Aquí es Main Street Test (1); el código es de Harbour Test (2).");
 
   QString label;
@@ -390,7 +398,7 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
     ModalAnswerer::click_button("No")(window);
   });
   answerer.expect("Error", ModalAnswerer::accept());
-  screen->confirm_patient_info(Patient({{"FNAME", QStringLiteral("ANA")},
+  confirm_patient_info(screen.kiosk(), Patient({{"FNAME", QStringLiteral("ANA")},
                                         {"LNAME", QStringLiteral("RUIZ")},
                                         {"DOB", DbDateTime{1985, 12, 31, 0, 0, 0, 0}}}));
   EXPECT_EQ(label, "\n        Nombre: ANA RUIZ\n        Fecha de nacimiento: 12/31/1985\n        ");
@@ -400,7 +408,7 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
     EXPECT_NE(find_button(window, "Aceptar"), nullptr);
     EXPECT_NE(find_button(window, "Cancelar"), nullptr);
   }));
-  screen->process_pickup_code("PU1");
+  PickupCodeFlow(screen.kiosk()).process_pickup_code("PU1");
   EXPECT_TRUE(answerer.all_used());
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
 }

@@ -1,6 +1,7 @@
 // The new-customer dialog of the real kiosk screen, short of the check-in itself (tests/e2e): its
 // fields, the on-screen keyboard typing at the cursor, the target following the focus, the Enter
 // chain, the OK check and cancellation.
+#include "screen/registration_flow.h"
 #include "screen/checkin_kiosk.h"
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
@@ -38,7 +39,7 @@ class NewCustomerDialog : public ::testing::Test {
       if (window->isVisible()) ModalAnswerer::click_button(screen->translate("Cancel"))(window);
     });
     answerer.expect("Error", record_text_and_accept(&cancelled));
-    screen->get_new_patient_info("01/02/1990");
+    RegistrationFlow(screen.kiosk()).get_new_patient_info("01/02/1990");
     EXPECT_EQ(cancelled, screen->translate("New customer registration cancelled."));
     EXPECT_TRUE(answerer.all_used());
   }
@@ -214,7 +215,7 @@ TEST_F(NewCustomerDialog, EnterMovesOnAndRunsTheCheck) {
   answerer.expect("Error", record_text_and_accept(&first_message));
   answerer.expect("Error", record_text_and_accept(&second_message));
   answerer.expect("Error", ModalAnswerer::accept());
-  screen->get_new_patient_info("01/02/1990");
+  RegistrationFlow(screen.kiosk()).get_new_patient_info("01/02/1990");
   EXPECT_EQ(first_message, "Please enter both first and last name.");
   EXPECT_EQ(second_message, "Please enter a valid 10-digit phone number.");
   EXPECT_TRUE(answerer.all_used());
@@ -250,7 +251,7 @@ TEST_F(NewCustomerDialog, OkCheckAcceptsOnlyNamesAndTenDigits) {
     for (const char* text : {c.first, c.last, c.phone}) fields << new QLineEdit(QString::fromUtf8(text), &dialog);
     QString message;
     if (c.message != nullptr) answerer.expect("Error", record_text_and_accept(&message));
-    screen->validate_and_accept(&dialog, fields);
+    RegistrationFlow(screen.kiosk()).validate_and_accept(&dialog, fields);
     EXPECT_EQ(dialog.result() == QDialog::Accepted, c.message == nullptr);
     EXPECT_EQ(message, c.message ? c.message : "");
     EXPECT_TRUE(answerer.all_used());

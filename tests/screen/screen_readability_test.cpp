@@ -3,6 +3,12 @@
 // reaches the kiosk after every tap and every dialog. ctest runs this file once per display
 // (KIOSK_TEST_SCREEN); the test main picks the program's own display scale for it, and the page
 // is drawn as the main window draws it there.
+#include "receipt/code128_barcode.h"
+#include "receipt/receipt.h"
+#include "screen/barcode_flow.h"
+#include "screen/confirmation_dialog.h"
+#include "screen/date_of_birth_flow.h"
+#include "screen/pickup_code_flow.h"
 #include "checkin/patient.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/scaled_design_view.h"
@@ -282,25 +288,23 @@ TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
       Patient({{"FNAME", long_name}, {"LNAME", long_name}, {"DOB", QStringLiteral("01/02/1990")}}),
       Patient({{"FNAME", QStringLiteral("欧阳")}, {"LNAME", QString(60, QChar(0x6167))}, {"DOB", QStringLiteral("01/02/1990")}}),
   };
-  QImage barcode(300, 120, QImage::Format_RGB888);
-  barcode.fill(Qt::black);
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     use_language(language);
     const auto title = [this](const char* key) { return kiosk->translate(QString::fromLatin1(key)); };
 
     answerer.expect(title("Enter Birth Year"), check_then(ModalAnswerer::reject()));
-    kiosk->process_pickup_code(QStringLiteral("PU1"));
+    PickupCodeFlow(*kiosk).process_pickup_code(QStringLiteral("PU1"));
     answerer.expect(title("Enter Phone Number"), check_then(ModalAnswerer::reject()));
-    kiosk->get_phone_number(QStringLiteral("01/02/1990"));
+    DateOfBirthFlow(*kiosk).get_phone_number(QStringLiteral("01/02/1990"));
     answerer.expect(title("Enter Address Number"), check_then(ModalAnswerer::reject()));
-    kiosk->get_address_number(QStringLiteral("01/02/1990"), std::nullopt);
+    DateOfBirthFlow(*kiosk).get_address_number(QStringLiteral("01/02/1990"));
     answerer.expect(title("New Customer?"), check_then(ModalAnswerer::click_button(title("Yes"))));
     answerer.expect(title("New Customer Information"), check_then(ModalAnswerer::reject()));
     answerer.expect(title("Error"), check_then(ModalAnswerer::accept()));
-    kiosk->ask_if_new_patient(QStringLiteral("01/02/1990"));
+    DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
     answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(QStringLiteral("&No"))));
-    kiosk->process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
+    BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
     answerer.expect(title("Success"), check_then(ModalAnswerer::accept()));
     kiosk->show_success_message(
         fill_placeholders(title("Customer checked in: {0} {1}"), {QStringLiteral("LINH"), QStringLiteral("NGUYEN")}) +
@@ -308,12 +312,13 @@ TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
     for (const Patient& patient : patients) {
       answerer.expect(title("Confirm Customer Information"), check_then(ModalAnswerer::click_button(title("No"))));
       answerer.expect(title("Error"), ModalAnswerer::accept());
-      kiosk->confirm_patient_info(patient);
+      confirm_patient_info(*kiosk, patient);
     }
     answerer.expect(QStringLiteral("Virtual Printer Output"), check_then(ModalAnswerer::click_button(title("Close"))));
-    kiosk->show_virtual_receipt(QStringLiteral("Brindlow Drugs\nMain Street Test\nReason: kiosk checkin\n\n"
-                                               "Check-in Number: 12\n[Barcode Image would be printed here]"),
-                                barcode);
+    kiosk->show_virtual_receipt(Receipt{{QStringLiteral("Brindlow Drugs"), QStringLiteral("Main Street Test"),
+                                         QStringLiteral("Reason: kiosk checkin")},
+                                        12,
+                                        receipt_barcode_data(QStringLiteral("1001"))});
     EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
   }
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();

@@ -2,6 +2,7 @@
 
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
+#include "receipt/receipt.h"
 #include "support/code128_reader.h"
 #include "support/modal_answerer.h"
 #include "support/receipt_font.h"
@@ -35,13 +36,14 @@ TEST(VirtualPrinterWindow, IsAParentlessReadOnlyTextWindowClosedByItsButton) {
 }
 
 // Without a printer staff scan the receipt's barcode from the screen: a screenshot of the window
-// decodes to the receipt's data, the placeholder line is gone, and Close is a large, translated key.
+// decodes to the receipt's data, the text ends with the number's line, and Close is a large,
+// translated key.
 // The tests' own reader scans the screenshot everywhere; zbarimg, where installed, as well.
 TEST(VirtualPrinterWindow, ShowsTheBarcodeThatStaffScanFromTheScreen) {
   const ApplicationFont font(testing::receipt_font_path());
   const QString data = receipt_barcode_data(QStringLiteral("1001"));
-  VirtualPrinterWindow window(QStringLiteral("Brindlow Drugs\n\nCheck-in Number: 7\n[Barcode Image would be printed here]"),
-                              receipt_barcode_image(data, font.family()), QStringLiteral("Cerrar"));
+  VirtualPrinterWindow window(Receipt{{QStringLiteral("Brindlow Drugs")}, 7, data}, font.family(),
+                              QStringLiteral("Cerrar"));
   EXPECT_EQ(window.text_area->toPlainText(), QStringLiteral("Brindlow Drugs\n\nCheck-in Number: 7"));
   ASSERT_NE(window.barcode_label, nullptr);
   ASSERT_NE(window.close_button, nullptr);
@@ -60,7 +62,8 @@ TEST(VirtualPrinterWindow, ShowsTheBarcodeThatStaffScanFromTheScreen) {
 
 // A receipt for a new customer has no barcode, and its text stays as it was composed.
 TEST(VirtualPrinterWindow, WithoutABarcodeShowsTheWholeText) {
-  VirtualPrinterWindow window(QStringLiteral("a\n\nCheck-in Number: None"), std::nullopt, QStringLiteral("Close"));
+  VirtualPrinterWindow window(Receipt{{QStringLiteral("a")}, std::nullopt, std::nullopt}, QString(),
+                              QStringLiteral("Close"));
   EXPECT_EQ(window.barcode_label, nullptr);
   EXPECT_EQ(window.text_area->toPlainText(), QStringLiteral("a\n\nCheck-in Number: None"));
 }

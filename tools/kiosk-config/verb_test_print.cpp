@@ -100,12 +100,13 @@ int verb_test_print(const Arguments& args) {
 
   // The receipt's text and the barcode's are drawn in the kiosk's own font.
   std::optional<ReceiptFonts> fonts;
-  std::optional<QImage> barcode;
   std::vector<QByteArray> stream;
   try {
     fonts.emplace(load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts")));
-    if (patient) barcode = receipt_barcode_image(receipt_barcode_data(*patient), fonts->latin_family());
-    stream = receipt_stream(std::nullopt, sample_text(*ip, *port, patient), barcode, *fonts, width_dots);
+    Receipt receipt;
+    receipt.lines = sample_text(*ip, *port, patient).split(QLatin1Char('\n'));
+    if (patient) receipt.barcode_data = receipt_barcode_data(*patient);
+    stream = receipt_stream(receipt, *fonts, width_dots);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "Test print failed: cannot draw the receipt: %s\n", failure.what());
     return 1;
@@ -124,7 +125,7 @@ int verb_test_print(const Arguments& args) {
     return 1;
   }
   std::printf("Test receipt sent to %s:%lld%s\n", ip->toUtf8().constData(), *port,
-              barcode ? " with a barcode" : "");
+              patient ? " with a barcode" : "");
   std::fflush(stdout);
   return 0;
 }

@@ -1,15 +1,15 @@
-// The new-customer registration: first name, last name and phone number, typed on the dialog's
-// on-screen keyboard or a real one, checked on OK and handed to the check-in as a new-customer
-// record. The dialog lives on the stack of get_new_patient_info and is gone once it closes.
-#include "screen/checkin_kiosk.h"
+#include "screen/registration_flow.h"
 
-#include "checkin/checkin_processor.h"
 #include "checkin/patient.h"
+#include "checkin/patient_format.h"
+#include "screen/checkin_flow.h"
+#include "screen/checkin_kiosk.h"
 #include "screen/dialog_controls.h"
 #include "screen/dialog_window_flags.h"
 #include "screen/field_limits.h"
 #include "screen/modal_windows.h"
 #include "screen/readable_text.h"
+#include "screen/virtual_keyboard.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -47,9 +47,9 @@ class FocusInWatcher : public QObject {
 
 }  // namespace
 
-void CheckInKiosk::get_new_patient_info(const QString& dob) {
-  QDialog dialog(this, kDialogWindowFlags);
-  dialog.setWindowTitle(translate(QStringLiteral("New Customer Information")));
+void RegistrationFlow::get_new_patient_info(const QString& dob) {
+  QDialog dialog(&kiosk_, kDialogWindowFlags);
+  dialog.setWindowTitle(kiosk_.translate(QStringLiteral("New Customer Information")));
   auto* layout = new QVBoxLayout(&dialog);
   add_heading(&dialog, layout, dialog.windowTitle());
 
@@ -57,8 +57,8 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
   QList<QLineEdit*> input_fields;
   for (const char* placeholder : placeholders) {
     auto* field = new QLineEdit(&dialog);
-    field->setPlaceholderText(translate(QString::fromUtf8(placeholder)));
-    field->setStyleSheet(default_input_style);
+    field->setPlaceholderText(kiosk_.translate(QString::fromUtf8(placeholder)));
+    field->setStyleSheet(kiosk_.default_input_style);
     give_placeholder_full_contrast(field);
     if (input_fields.size() < 2) {
       limit_name_field(field);
@@ -77,50 +77,50 @@ void CheckInKiosk::get_new_patient_info(const QString& dob) {
   QLineEdit* phone = input_fields[2];
   // Enter moves on to the next field; the event then reaches the dialog, whose default button
   // (OK) runs the check, so both happen, in this order.
-  connect(first_name, &QLineEdit::returnPressed, last_name, [this, last_name] { setup_numpad(last_name); });
-  connect(last_name, &QLineEdit::returnPressed, phone, [this, phone] { setup_numpad(phone); });
+  CheckInKiosk& kiosk = kiosk_;
+  QObject::connect(first_name, &QLineEdit::returnPressed, last_name, [&kiosk, last_name] { kiosk.setup_numpad(last_name); });
+  QObject::connect(last_name, &QLineEdit::returnPressed, phone, [&kiosk, phone] { kiosk.setup_numpad(phone); });
 
-  layout->addLayout(create_virtual_keyboard());
+  layout->addLayout(create_virtual_keyboard(kiosk_, &dialog));
 
-  QDialogButtonBox* buttons = create_ok_cancel_box(*this, &dialog);
+  QDialogButtonBox* buttons = create_ok_cancel_box(kiosk_, &dialog);
   layout->addWidget(buttons);
   QDialog* dialog_pointer = &dialog;
-  connect(buttons, &QDialogButtonBox::accepted, &dialog,
-          [this, dialog_pointer, input_fields] { validate_and_accept(dialog_pointer, input_fields); });
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
+                   [this, dialog_pointer, input_fields] { validate_and_accept(dialog_pointer, input_fields); });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
   for (QLineEdit* field : input_fields) {
-    new FocusInWatcher(field, [this, field] { setup_numpad(field); });
+    new FocusInWatcher(field, [&kiosk, field] { kiosk.setup_numpad(field); });
   }
-  setup_numpad(first_name);
+  kiosk_.setup_numpad(first_name);
 
-  const int result = run_modal(dialog);
+  const int result = kiosk_.run_modal(dialog);
   const QString first = first_name->text().trimmed();
   const QString last = last_name->text().trimmed();
   const QString phone_text = phone->text().trimmed();
   // The fields die with the dialog: hand the number pad back to the main input first.
-  restore_numpad_target();
+  kiosk_.restore_numpad_target();
 
   if (result != QDialog::Accepted) {
-    if (modal_windows->unwinding()) return;  // closed because the customer walked away
-    show_error_message(translate(QStringLiteral("New customer registration cancelled.")));
+    if (kiosk_.modal_windows->unwinding()) return;  // closed because the customer walked away
+    kiosk_.show_error_message(kiosk_.translate(QStringLiteral("New customer registration cancelled.")));
     return;
   }
-  checkin_processor->process_checkin(Patient::new_customer(first, last, dob, phone_text), store_id, printer_ip,
-                                     printer_port);
+  CheckinFlow(kiosk_).process_checkin(Patient::new_customer(first, last, dob, phone_text));
 }
 
-void CheckInKiosk::validate_and_accept(QDialog* dialog, const QList<QLineEdit*>& input_fields) {
+void RegistrationFlow::validate_and_accept(QDialog* dialog, const QList<QLineEdit*>& input_fields) {
   if (dialog == nullptr || input_fields.size() < 3) return;
   const QString first = input_fields[0]->text().trimmed();
   const QString last = input_fields[1]->text().trimmed();
   const QString phone = input_fields[2]->text().trimmed();
   if (first.isEmpty() || last.isEmpty()) {
-    show_error_message(translate(QStringLiteral("Please enter both first and last name.")));
+    kiosk_.show_error_message(kiosk_.translate(QStringLiteral("Please enter both first and last name.")));
     return;
   }
-  if (!CheckInProcessor::validate_phone_number(phone)) {
-    show_error_message(translate(QStringLiteral("Please enter a valid 10-digit phone number.")));
+  if (!validate_phone_number(phone)) {
+    kiosk_.show_error_message(kiosk_.translate(QStringLiteral("Please enter a valid 10-digit phone number.")));
     return;
   }
   dialog->accept();

@@ -1,13 +1,20 @@
-// print_receipt end to end against a capturing printer on 127.0.0.1, and the on-screen receipt.
-#include "checkin/checkin_processor.h"
+// Printing a receipt through the screen's flow, end to end against a capturing printer on
+// 127.0.0.1, and the on-screen receipt.
+#include "screen/checkin_flow.h"
+
+#include "checkin/receipt_printer.h"
+#include "receipt/code128_barcode.h"
 #include "receipt/escpos_raster.h"
+#include "receipt/receipt.h"
+#include "receipt/receipt_fonts.h"
+#include "receipt/receipt_stream.h"
 
 #include "support/capturing_printer.h"
+#include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/printed_receipt.h"
 #include "support/receipt_font.h"
-#include "receipt/receipt_fonts.h"
-#include "receipt/receipt_stream.h"
+#include "support/seen_by_customer.h"
 
 
 #include <gtest/gtest.h>
@@ -34,26 +41,44 @@ QString huge_receipt() {
   return line.repeated(2000) + QStringLiteral("Reason: kiosk checkin");
 }
 
+const QString kBarcodeData = QStringLiteral("12345+'^'");
+
 class ReceiptPrinter : public ::testing::Test {
  protected:
-  QImage barcode() const { return processor_.generate_code128_barcode(QStringLiteral("12345+'^'")); }
+  ReceiptPrinter() { testing::translate_as_t(screen_->translations, QStringLiteral("en")); }
+
+  // The printer's image of the barcode data, dark bars on white.
+  QImage barcode() const { return render_code128(kBarcodeData, testing::build_receipt_fonts().latin_family()); }
   QString fallback_error() const { return QStringLiteral("error: T(") + kFallbackKey + QLatin1Char(')'); }
 
-  // A processor whose customer-facing output goes to events_. `config` must outlive it.
-  std::unique_ptr<CheckInProcessor> processor_with(const CheckInProcessor::Config& config) {
-    return std::make_unique<CheckInProcessor>(
-        config, [](const QString& key) { return QStringLiteral("T(") + key + QLatin1Char(')'); },
-        [this](const QString& message) { events_ << QStringLiteral("error: ") + message; },
-        [this](const QString& message) { events_ << QStringLiteral("success: ") + message; },
-        [this](const QString& content, const std::optional<QImage>&) { events_ << QStringLiteral("window: ") + content; },
-        QStringLiteral("1"), testing::receipt_font_path());
+  // Prints the receipt of `text` (with the barcode data when asked) through the screen's flow
+  // to `ip` and `port` with `config`'s printer settings; what the customer saw goes to events_.
+  void print_receipt(std::optional<std::int64_t> number, const QString& text, bool with_barcode, const QString& ip,
+                     const QVariant& port, const nlohmann::ordered_json& config = nlohmann::ordered_json::object()) {
+    CheckInKiosk& kiosk = screen_.kiosk();
+    kiosk.printer_target = read_printer_target(config, ip, port);
+    kiosk.printer_target.limits = printer_limits_;
+    testing::SeenByCustomer customer;
+    testing::FlowWatchdog watchdog;
+    CheckinFlow(kiosk).print_receipt(receipt_of(number, text, with_barcode));
+    events_ << customer.in_order;
+  }
+  // The on-screen receipt alone.
+  void show_virtual_receipt(std::optional<std::int64_t> number, const QString& text, bool with_barcode) {
+    testing::SeenByCustomer customer;
+    testing::FlowWatchdog watchdog;
+    screen_->show_virtual_receipt(receipt_of(number, text, with_barcode));
+    events_ << customer.in_order;
+  }
+  static Receipt receipt_of(std::optional<std::int64_t> number, const QString& text, bool with_barcode) {
+    return Receipt{text.split(QLatin1Char('\n')), number,
+                   with_barcode ? std::optional<QString>(kBarcodeData) : std::nullopt};
   }
 
-  const CheckInProcessor::Config config_ = CheckInProcessor::Config::object();
-  QStringList events_;  // what the customer saw, in order
-  std::unique_ptr<CheckInProcessor> owned_processor_ = processor_with(config_);
-  CheckInProcessor& processor_ = *owned_processor_;
   testing::LogCapture log_;
+  testing::KioskUnderTest screen_;
+  QStringList events_;  // what the customer saw, in order
+  PrinterLimits printer_limits_;
 };
 
 // The text goes out as raster images only: no character bytes, so the printer's code page has no
@@ -67,7 +92,7 @@ TEST_F(ReceiptPrinter, NewCustomerReceiptIsTheRasterOfItsText) {
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
     CapturingPrinter printer;
-    processor_.print_receipt(42, text, std::nullopt, printer.ip(), printer.port());
+    print_receipt(42, text, false, printer.ip(), printer.port());
     ASSERT_TRUE(printer.wait_for_connections(1));
     const QByteArray job = printer.connections().at(0).bytes;
     EXPECT_TRUE(testing::prints_receipt(job, 42, text, false));
@@ -81,7 +106,7 @@ TEST_F(ReceiptPrinter, NewCustomerReceiptIsTheRasterOfItsText) {
 TEST_F(ReceiptPrinter, PatientReceiptCarriesTheLabelAndTheRasterOfTheBarcode) {
   const QImage image = barcode();
   CapturingPrinter printer;
-  processor_.print_receipt(42, kReceipt, image, printer.ip(), printer.port());
+  print_receipt(42, kReceipt, true, printer.ip(), printer.port());
   ASSERT_TRUE(printer.wait_for_connections(1));
   const QByteArray stream = printer.connections().at(0).bytes;
   EXPECT_TRUE(events_.isEmpty()) << events_.join(" | ").toStdString();
@@ -102,7 +127,7 @@ TEST_F(ReceiptPrinter, PatientReceiptCarriesTheLabelAndTheRasterOfTheBarcode) {
   EXPECT_TRUE(raster.endsWith(kEnd));
 
   // Read back, the raster is the dithered image; this picture is pure black and white, so that is
-  // its white (light bar and text) pixels, and the bits past the right edge are 0.
+  // its dark (bar and text) pixels, and the bits past the right edge are 0.
   const BitImage dithered = dither_floyd_steinberg(image);
   ASSERT_NE(image.width() % 8, 0) << "pick data whose image has a partial last byte";
   int set_bits = 0;
@@ -115,14 +140,14 @@ TEST_F(ReceiptPrinter, PatientReceiptCarriesTheLabelAndTheRasterOfTheBarcode) {
         continue;
       }
       ASSERT_EQ(bit, dithered.at(x, y)) << x << "," << y;
-      ASSERT_EQ(bit, qGray(image.pixel(x, y)) == 255) << x << "," << y;
+      ASSERT_EQ(bit, qGray(image.pixel(x, y)) == 0) << x << "," << y;
       set_bits += bit;
     }
   }
   EXPECT_GT(set_bits, 0);
 }
 
-// Each state of the printer, through the processor: what the printer got, what the customer saw
+// Each state of the printer, through the flow: what the printer got, what the customer saw
 // and what the log says. A printer that cannot print gets nothing after the status requests and
 // the customer gets the error box and the on-screen receipt.
 TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
@@ -169,12 +194,11 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
     SCOPED_TRACE(c.label);
     events_.clear();
     log_.clear();
-    CheckInProcessor::Config config = {{"printer", {{"status_check", c.status_check}}}};
-    const std::unique_ptr<CheckInProcessor> processor = processor_with(config);
-    processor->printer_limits.status_ms = c.status_ms;
+    const nlohmann::ordered_json config = {{"printer", {{"status_check", c.status_check}}}};
+    printer_limits_.status_ms = c.status_ms;
     {
       CapturingPrinter printer(c.behaviour, c.byte_limit, c.state);
-      processor->print_receipt(42, kReceipt, std::nullopt, printer.ip(), printer.port());
+      print_receipt(42, kReceipt, false, printer.ip(), printer.port(), config);
       if (c.behaviour == Behaviour::Capture) {
         ASSERT_TRUE(printer.wait_for_connections(1));
       }
@@ -211,7 +235,7 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
 
 TEST_F(ReceiptPrinter, PortGivenAsTextOfDigitsIsUsed) {
   CapturingPrinter printer;
-  processor_.print_receipt(42, kReceipt, std::nullopt, printer.ip(), QString::number(printer.port()));
+  print_receipt(42, kReceipt, false, printer.ip(), QString::number(printer.port()));
   ASSERT_TRUE(printer.wait_for_connections(1));
   EXPECT_TRUE(testing::prints_receipt(printer.connections().at(0).bytes, 42, kReceipt, false));
   EXPECT_TRUE(events_.isEmpty());
@@ -237,7 +261,7 @@ TEST_F(ReceiptPrinter, WithoutAPrinterTheReceiptGoesOnScreenAndNothingIsSent) {
     SCOPED_TRACE(c.label);
     events_.clear();
     log_.clear();
-    processor_.print_receipt(42, kReceipt, std::nullopt, c.ip, c.port);
+    print_receipt(42, kReceipt, false, c.ip, c.port);
     EXPECT_EQ(events_, QStringList{QStringLiteral("window: ") + kReceipt + QStringLiteral("\n\nCheck-in Number: 42")});
     const QString port_logged = c.port_logged ? QString::fromUtf8(c.port_logged) : QString::number(printer.port());
     EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Attempting to print receipt - Printer IP: ") + c.ip +
@@ -250,12 +274,12 @@ TEST_F(ReceiptPrinter, WithoutAPrinterTheReceiptGoesOnScreenAndNothingIsSent) {
 
 TEST_F(ReceiptPrinter, RefusedConnectionShowsTheErrorBoxThenTheOnScreenReceipt) {
   CapturingPrinter printer(CapturingPrinter::Behaviour::Refuse);
-  processor_.print_receipt(std::nullopt, kReceipt, barcode(), printer.ip(), printer.port());
+  print_receipt(std::nullopt, kReceipt, true, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
   EXPECT_EQ(events_[0], fallback_error());
-  EXPECT_EQ(events_[1], QStringLiteral("window: ") + kReceipt +
-                            QStringLiteral("\n\nCheck-in Number: None\n[Barcode Image would be printed here]"));
-  EXPECT_TRUE(events_[1].endsWith(QStringLiteral("[Barcode Image would be printed here]")));
+  EXPECT_EQ(events_[1], QStringLiteral("window: ") + kReceipt + QStringLiteral("\n\nCheck-in Number: None") +
+                            testing::kBarcodeShown);
+  EXPECT_TRUE(events_[1].endsWith(testing::kBarcodeShown));
   EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Connection refused")))
       << log_.lines().join("\n").toStdString();
   EXPECT_FALSE(log_.contains(QStringLiteral("INFO - Receipt sent to printer successfully.")));
@@ -266,8 +290,8 @@ TEST_F(ReceiptPrinter, PrinterThatNeverAnswersRunsIntoTheConnectLimitAndFallsBac
   GTEST_SKIP() << "an unanswered connection attempt is made with Linux's backlog behaviour";
 #endif
   CapturingPrinter printer(CapturingPrinter::Behaviour::NeverAnswer);
-  processor_.printer_limits.connect_ms = 200;
-  processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), printer.port());
+  printer_limits_.connect_ms = 200;
+  print_receipt(7, kReceipt, false, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
   EXPECT_EQ(events_[0], fallback_error());
   EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Connecting timed out after 200 ms")))
@@ -277,7 +301,7 @@ TEST_F(ReceiptPrinter, PrinterThatNeverAnswersRunsIntoTheConnectLimitAndFallsBac
 TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::CloseAfter, 1000);
-  processor_.print_receipt(7, text, std::nullopt, printer.ip(), printer.port());
+  print_receipt(7, text, false, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").left(300).toStdString();
   EXPECT_EQ(events_[0], fallback_error());
   EXPECT_TRUE(events_[1].endsWith(QStringLiteral("Reason: kiosk checkin\n\nCheck-in Number: 7")));
@@ -288,7 +312,7 @@ TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
   const CapturingPrinter::Connection got = printer.connections().at(0);
   EXPECT_EQ(got.status_requests, (std::vector<int>{1, 2, 4}));
   QByteArray whole;
-  for (const QByteArray& write : receipt_stream(7, text, std::nullopt, testing::build_receipt_fonts(), 576)) {
+  for (const QByteArray& write : receipt_stream(receipt_of(7, text, false), testing::build_receipt_fonts(), 576)) {
     whole += write;
   }
   EXPECT_EQ(got.bytes, whole.left(1000 - 9));
@@ -297,8 +321,8 @@ TEST_F(ReceiptPrinter, PrinterThatClosesPartWayFallsBackAfterPrintingTheStart) {
 TEST_F(ReceiptPrinter, PrinterThatStopsReadingRunsIntoTheWriteLimitAndFallsBack) {
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::StopReadingAfter, 1000);
-  processor_.printer_limits.write_ms = 200;
-  processor_.print_receipt(7, text, std::nullopt, printer.ip(), printer.port());
+  printer_limits_.write_ms = 200;
+  print_receipt(7, text, false, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").left(300).toStdString();
   EXPECT_EQ(events_[0], fallback_error());
   EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Write timed out after 200 ms")))
@@ -318,7 +342,7 @@ TEST_F(ReceiptPrinter, PortsOutsideTheRangeAreANetworkFailure) {
     SCOPED_TRACE(c.port);
     events_.clear();
     log_.clear();
-    processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), QVariant(c.port));
+    print_receipt(7, kReceipt, false, printer.ip(), QVariant(c.port));
     ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
     EXPECT_EQ(events_[0], fallback_error());
     const QStringList failures = log_.with_prefix(QStringLiteral("ERROR - Failed to print receipt: "));
@@ -327,7 +351,7 @@ TEST_F(ReceiptPrinter, PortsOutsideTheRangeAreANetworkFailure) {
         << failures[0].toStdString();
   }
   events_.clear();
-  processor_.print_receipt(7, kReceipt, std::nullopt, printer.ip(), QVariant(0));
+  print_receipt(7, kReceipt, false, printer.ip(), QVariant(0));
   EXPECT_EQ(events_, QStringList{QStringLiteral("window: ") + kReceipt + QStringLiteral("\n\nCheck-in Number: 7")});
   EXPECT_TRUE(printer.connections().empty());
 }
@@ -340,7 +364,7 @@ TEST_F(ReceiptPrinter, HostNamesAreRefusedWithoutALookUp) {
     SCOPED_TRACE(name.toStdString());
     events_.clear();
     log_.clear();
-    processor_.print_receipt(7, kReceipt, std::nullopt, name, printer.port());
+    print_receipt(7, kReceipt, false, name, printer.port());
     ASSERT_EQ(events_.size(), 2) << events_.join(" | ").toStdString();
     EXPECT_EQ(events_[0], fallback_error());
     EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failed to print receipt: Printer address '") + name +
@@ -350,13 +374,21 @@ TEST_F(ReceiptPrinter, HostNamesAreRefusedWithoutALookUp) {
   EXPECT_TRUE(printer.connections().empty());
 }
 
-TEST_F(ReceiptPrinter, PortThatIsNotAWholeNumberReachesTheCaller) {
+// A settings fault, not a printer failure: no fall-back to the on-screen receipt, but the
+// unexpected failure of the check-in, with its kind and step in the log.
+TEST_F(ReceiptPrinter, PortThatIsNotAWholeNumberIsAnUnexpectedFailure) {
   CapturingPrinter printer;
   for (const QVariant& port : {QVariant(QStringLiteral("abc")), QVariant(9100.5), QVariant(true)}) {
     SCOPED_TRACE(port.toString().toStdString());
-    EXPECT_THROW(processor_.print_receipt(42, kReceipt, barcode(), printer.ip(), port), std::invalid_argument);
+    events_.clear();
+    log_.clear();
+    print_receipt(42, kReceipt, true, printer.ip(), port);
+    EXPECT_EQ(events_, QStringList{"error: T(An unexpected error occurred. Please try again.)"});
+    EXPECT_TRUE(log_.contains(QStringLiteral("ERROR - Failure trace: std::invalid_argument raised in process_checkin "
+                                             "while printing the receipt (print_receipt) to ") +
+                              printer.ip() + QLatin1Char(':') + port.toString()))
+        << log_.lines().join("\n").toStdString();
   }
-  EXPECT_TRUE(events_.isEmpty()) << events_.join(" | ").toStdString();
   EXPECT_TRUE(printer.connections().empty());
 }
 
@@ -371,8 +403,7 @@ TEST_F(ReceiptPrinter, OnScreenReceiptCarriesTheNumberOnItsOwnLine) {
   const Case cases[] = {
       {"number", 42, QStringLiteral("a\nb"), false, QStringLiteral("a\nb\n\nCheck-in Number: 42")},
       {"no number", std::nullopt, QStringLiteral("a\nb"), false, QStringLiteral("a\nb\n\nCheck-in Number: None")},
-      {"barcode", 2, QStringLiteral("a"), true,
-       QStringLiteral("a\n\nCheck-in Number: 2\n[Barcode Image would be printed here]")},
+      {"barcode", 2, QStringLiteral("a"), true, QStringLiteral("a\n\nCheck-in Number: 2") + testing::kBarcodeShown},
       {"empty text", std::nullopt, QString(), false, QStringLiteral("\n\nCheck-in Number: None")},
       {"markup stays text", 3, QStringLiteral("<b>x</b> & y"), false,
        QStringLiteral("<b>x</b> & y\n\nCheck-in Number: 3")},
@@ -380,7 +411,7 @@ TEST_F(ReceiptPrinter, OnScreenReceiptCarriesTheNumberOnItsOwnLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     events_.clear();
-    processor_.use_virtual_printer(c.number, c.text, c.with_barcode ? std::optional<QImage>(barcode()) : std::nullopt);
+    show_virtual_receipt(c.number, c.text, c.with_barcode);
     EXPECT_EQ(events_, QStringList{QStringLiteral("window: ") + c.want});
   }
 }

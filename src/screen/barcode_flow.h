@@ -1,0 +1,29 @@
+#pragma once
+// BarcodeFlow: the customer scanned a pharmacy document ("<store id>-<patient number>"). Ask
+// about a store mismatch, look the patient up in the scanned store's database, confirm, check in.
+// Made on the stack for one scan; the kiosk must outlive it.
+
+#include <QString>
+
+namespace kiosk {
+
+class CheckInKiosk;
+
+class BarcodeFlow {
+ public:
+  explicit BarcodeFlow(CheckInKiosk& kiosk) : kiosk_(kiosk) {}
+
+  // The whole path, top to bottom. A failure it does not handle itself is logged and shown as
+  // "An error occurred: " and the failure's text; nothing escapes.
+  void process_scanned_barcode(const QString& store_id, const QString& patient_no);
+  // The display name of a store (its entry's `store`), or "Unknown Store (ID: <id>)".
+  QString get_store_name(const QString& store_id) const;
+
+ private:
+  // True when the customer wants to check in here although the document is another store's.
+  bool confirm_store_mismatch(const QString& scanned_store_id);
+
+  CheckInKiosk& kiosk_;
+};
+
+}  // namespace kiosk

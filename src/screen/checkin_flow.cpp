@@ -1,0 +1,92 @@
+#include "screen/checkin_flow.h"
+
+#include "checkin/checkin_processor.h"
+#include "checkin/checkin_recording.h"
+#include "checkin/patient.h"
+#include "checkin/receipt_printer.h"
+#include "checkin/receipt_text.h"
+#include "receipt/printer_connection.h"
+#include "receipt/receipt_sending.h"
+#include "screen/checkin_kiosk.h"
+#include "screen/database_step.h"
+
+#include <QLineEdit>
+
+#include <utility>
+
+namespace kiosk {
+
+void CheckinFlow::process_checkin(const Patient& patient) {
+  const CheckinOutcome outcome =
+      run_database_step(kiosk_, [processor = *kiosk_.checkin_processor, patient, store_id = kiosk_.store_id] {
+        return kiosk::process_checkin(processor, patient, store_id);
+      });
+  if (outcome.failure) {
+    log_unexpected_failure(*outcome.failure);
+    show_unexpected_failure();
+    return;
+  }
+  if (!outcome.recorded()) {
+    kiosk_.show_error_message(kiosk_.translate(QStringLiteral("Error during check-in")));
+    return;
+  }
+
+  const Receipt receipt = receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info,
+                                     {kiosk_.translate(QStringLiteral("Customer checked in")),
+                                      kiosk_.translate(QStringLiteral("dobMonth"))});
+  // Sent before the success box goes up, so that it prints while the customer reads the box.
+  PendingReceipt pending = start_receipt(receipt, kiosk_.printer_target, kiosk_.receipt_fonts());
+  // Only now that the record is committed may the customer be told they are checked in.
+  show_success(patient, outcome);
+  finish_receipt(std::move(pending), receipt);
+  if (kiosk_.main_input) kiosk_.main_input->clear();
+}
+
+void CheckinFlow::print_receipt(const Receipt& receipt) {
+  finish_receipt(start_receipt(receipt, kiosk_.printer_target, kiosk_.receipt_fonts()), receipt);
+}
+
+void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt) {
+  if (pending.failure) {
+    log_unexpected_failure(*pending.failure);
+    show_unexpected_failure();
+    return;
+  }
+  if (pending.on_screen()) {
+    kiosk_.show_virtual_receipt(receipt);
+    return;
+  }
+  // What is left of the job (connecting, sending, the status replies, each within the printer's
+  // limits) is one step.
+  const PrintOutcome printed =
+      run_database_step(kiosk_, [sending = std::move(pending.sending)] { return sending->wait(); });
+  if (receipt_printed(printed)) return;
+  kiosk_.show_error_message(
+      kiosk_.translate(QStringLiteral("Printer connection failed. Falling back to virtual printer.")));
+  kiosk_.show_virtual_receipt(receipt);
+}
+
+void CheckinFlow::show_unexpected_failure() {
+  kiosk_.show_error_message(kiosk_.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
+}
+
+void CheckinFlow::show_success(const Patient& patient, const CheckinOutcome& outcome) {
+  const QStringList names = {plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
+                             plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
+  QString success = fill_placeholders(kiosk_.translate(outcome.new_customer ? QStringLiteral("New customer checked in: {0} {1}")
+                                                                    : QStringLiteral("Customer checked in: {0} {1}")),
+                                      names);
+  // The number the pharmacy calls the customer by, also when no receipt reaches them.
+  if (const std::optional<std::int64_t> number = outcome.record.checkin_number) {
+    success += QLatin1Char('\n') + fill_placeholders(kiosk_.translate(QStringLiteral("Your check-in number is {0}.")),
+                                                     {QString::number(*number)});
+  }
+  kiosk_.show_success_message(success);
+}
+
+void show_records_unavailable(CheckInKiosk& kiosk) {
+  kiosk.show_error_message(
+      kiosk.translate(QStringLiteral("We can't reach the pharmacy records right now. Please see the pharmacy staff.")));
+}
+
+}  // namespace kiosk

@@ -1,0 +1,47 @@
+#pragma once
+// CheckinFlow: the end of every customer path, once the customer is known (confirmed, or just
+// registered): record the check-in, compose the receipt, print it, and tell the customer. The
+// database work runs as steps on the worker thread; the boxes and the on-screen receipt are the
+// screen's. Made on the stack for one check-in; the kiosk must outlive it.
+
+namespace kiosk {
+
+class CheckInKiosk;
+class Patient;
+struct CheckinOutcome;
+struct PendingReceipt;
+struct Receipt;
+
+class CheckinFlow {
+ public:
+  explicit CheckinFlow(CheckInKiosk& kiosk) : kiosk_(kiosk) {}
+
+  // Counts and record (one database step); then, only once the record is committed, the receipt
+  // goes to the printer while the success box is up, and what must follow the box: nothing after
+  // a printed receipt, the printer's error and the on-screen receipt after a failure, the
+  // on-screen receipt without a network printer. A record that could not be written shows only
+  // "Error during check-in"; an unexpected failure is logged with its step and shows "An
+  // unexpected error occurred. Please try again.". Nothing written is undone. Never throws for
+  // what the check-in meets; the main input is empty afterwards.
+  void process_checkin(const Patient& patient);
+  // The receipt to the network printer, or on screen: nothing follows a printed receipt; the
+  // printer's error box and the on-screen receipt follow a printer failure; the on-screen receipt
+  // alone stands in for a printer that is not configured. An unusable port or printer setting is
+  // logged as an unexpected failure and shows "An unexpected error occurred. Please try again.".
+  void print_receipt(const Receipt& receipt);
+
+ private:
+  // The second half of print_receipt, once the sending has started.
+  void finish_receipt(PendingReceipt pending, const Receipt& receipt);
+  void show_unexpected_failure();
+  void show_success(const Patient& patient, const CheckinOutcome& outcome);
+
+  CheckInKiosk& kiosk_;
+};
+
+// The store database could not be asked (no connection, a driver error, a time-out): the
+// customer is sent to the staff, never into the not-found branches, which would offer an
+// existing customer a second registration.
+void show_records_unavailable(CheckInKiosk& kiosk);
+
+}  // namespace kiosk

@@ -1,0 +1,83 @@
+#include "screen/confirmation_dialog.h"
+
+#include "checkin/patient.h"
+#include "checkin/patient_format.h"
+#include "screen/checkin_kiosk.h"
+#include "screen/dialog_controls.h"
+#include "screen/modal_windows.h"
+#include "screen/readable_text.h"
+#include "screen/dialog_window_flags.h"
+#include "shell/log.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kiosk {
+namespace {
+
+// A text field of a Patient for display; NULL shows as nothing.
+QString field_text(const Patient& patient, const QString& name) {
+  const DbValue value = patient.value_or(name, DbMissing{});
+  return is_missing(value) ? QString() : plain_text(value);
+}
+
+QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
+  const QString indent(8, QLatin1Char(' '));
+  return QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Name")) + QStringLiteral(": ") +
+         field_text(patient, QStringLiteral("FNAME")) + QLatin1Char(' ') + field_text(patient, QStringLiteral("LNAME")) +
+         QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Date of Birth")) + QStringLiteral(": ") +
+         convert_dob_format(patient.value_or(QStringLiteral("DOB"), DbMissing{})) + QLatin1Char('\n') + indent;
+}
+
+void add_answer_buttons(CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layout) {
+  const QString button_style =
+      QStringLiteral("QPushButton { font-size: 18px; padding: 15px; min-width: 120px; min-height: 60px; }");
+  auto* yes = new QPushButton(kiosk.translate(QStringLiteral("Yes")), &dialog);
+  auto* no = new QPushButton(kiosk.translate(QStringLiteral("No")), &dialog);
+  yes->setStyleSheet(button_style);
+  no->setStyleSheet(button_style);
+  auto* button_row = new QHBoxLayout;
+  button_row->addStretch(1);
+  button_row->addWidget(yes);
+  button_row->addWidget(no);
+  button_row->addStretch(1);
+  layout->addLayout(button_row);
+  // No default is set: Yes, the first push button, takes the focus and with it the default role.
+  QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
+}
+
+}  // namespace
+
+bool confirm_patient_info(CheckInKiosk& kiosk, const Patient& patient) {
+  QDialog dialog(&kiosk, kDialogWindowFlags);
+  dialog.setWindowTitle(kiosk.translate(QStringLiteral("Confirm Customer Information")));
+  // At least the designed 400 x 300; a long name makes it grow rather than be cut.
+  dialog.setMinimumSize(400, 300);
+  auto* layout = new QVBoxLayout(&dialog);
+  add_heading(&dialog, layout, dialog.windowTitle());
+
+  auto* label = new QLabel(patient_details(kiosk, patient), &dialog);
+  label->setObjectName(QStringLiteral("PatientDetails"));
+  label->setTextFormat(Qt::PlainText);  // a name from the database is shown, never interpreted
+  label->setAlignment(Qt::AlignCenter);
+  fit_wrapped_text(label);
+  layout->addWidget(label, 0, Qt::AlignHCenter);
+  add_instruction(&dialog, layout, kiosk.translate(QStringLiteral("Is this you?")));
+  layout->addStretch(1);
+  add_answer_buttons(kiosk, dialog, layout);
+  layout->addStretch(1);
+
+  kiosk.place_below_input_group(&dialog);
+  if (kiosk.run_modal(dialog) == QDialog::Accepted) return true;
+  if (kiosk.modal_windows->unwinding()) return false;  // closed because the customer walked away: no one to tell
+  const QString message = kiosk.translate(QStringLiteral("Check-in cancelled. Please try again or contact staff."));
+  log::info(QStringLiteral("Displaying error message: ") + message);
+  kiosk.show_error_message(message);
+  return false;
+}
+
+}  // namespace kiosk

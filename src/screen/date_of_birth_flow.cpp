@@ -1,0 +1,110 @@
+#include "screen/date_of_birth_flow.h"
+
+#include "checkin/checkin_processor.h"
+#include "checkin/patient_lookups.h"
+#include "screen/checkin_flow.h"
+#include "screen/checkin_kiosk.h"
+#include "screen/confirmation_dialog.h"
+#include "screen/database_step.h"
+#include "screen/dialog_controls.h"
+#include "screen/entry_text.h"
+#include "screen/guarded_action.h"
+#include "screen/number_dialog.h"
+#include "screen/readable_text.h"
+#include "screen/registration_flow.h"
+#include "screen/dialog_window_flags.h"
+
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSize>
+
+#include <optional>
+
+namespace kiosk {
+namespace {
+
+constexpr QSize kAnswerButtonSize(140, 56);
+
+}  // namespace
+
+void DateOfBirthFlow::process_dob(const QString& dob) {
+  run_guarded(kiosk_, "process_dob", FailureBox::please_try_again, [&] {
+    get_phone_number(dob.mid(0, 2) + QLatin1Char('/') + dob.mid(2, 2) + QLatin1Char('/') + dob.mid(4, 4));
+  });
+}
+
+void DateOfBirthFlow::get_phone_number(const QString& dob) {
+  const std::optional<QString> digits = ask_for_number(
+      kiosk_, {"Enter Phone Number", "Last 4 digits of phone number", kPhoneKeypadDigits, 60, false});
+  if (!digits) return;
+  if (!is_ascii_digits(*digits, 4)) {
+    kiosk_.show_error_message(
+        kiosk_.translate(QStringLiteral("Invalid phone number. Please enter the last 4 digits.")));
+    return;
+  }
+  const PatientLookup lookup =
+      run_database_step(kiosk_, [processor = *kiosk_.checkin_processor, dob, digits, store_id = kiosk_.store_id] {
+        return verify_patient_by_dob_and_phone(processor, dob, *digits, store_id);
+      });
+  if (lookup.is_unavailable()) {
+    show_records_unavailable(kiosk_);
+    return;
+  }
+  if (!lookup.is_found()) {
+    ask_if_new_patient(dob);
+    return;
+  }
+  if (!confirm_patient_info(kiosk_, lookup.patient())) return;
+  CheckinFlow(kiosk_).process_checkin(lookup.patient());
+}
+
+void DateOfBirthFlow::ask_if_new_patient(const QString& dob) {
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, &kiosk_, kBoxWindowFlags);
+  box.setWindowTitle(kiosk_.translate(QStringLiteral("New Customer?")));
+  box.setText(kiosk_.translate(QStringLiteral("Are you new to this pharmacy?")));
+  QPushButton* yes = box.addButton(kiosk_.translate(QStringLiteral("Yes")), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(kiosk_.translate(QStringLiteral("No")), QMessageBox::NoRole);
+  // Large enough for a fingertip in every language.
+  yes->setFixedSize(kAnswerButtonSize);
+  no->setFixedSize(kAnswerButtonSize);
+  box.setDefaultButton(no);
+  if (QLayout* own_layout = box.layout()) own_layout->setSpacing(20);
+  make_box_readable(box);
+  // A box closed by the walk-away reset has no clicked button.
+  kiosk_.run_modal(box);
+  if (box.clickedButton() == yes) {
+    RegistrationFlow(kiosk_).get_new_patient_info(dob);
+  } else {
+    get_address_number(dob);
+  }
+}
+
+void DateOfBirthFlow::get_address_number(const QString& dob) {
+  const std::optional<QString> address_number = ask_for_number(
+      kiosk_, {"Enter Address Number", "Number in street address", kAddressKeypadDigits, 50, false});
+  if (!address_number) return;
+  const QString not_found =
+      kiosk_.translate(QStringLiteral("Customer not found. Please contact staff for assistance."));
+  // An empty pattern would match every address and let the other proof alone identify someone.
+  if (address_number->isEmpty()) {
+    kiosk_.show_error_message(not_found);
+    return;
+  }
+  const PatientLookup lookup = run_database_step(
+      kiosk_, [processor = *kiosk_.checkin_processor, dob, address_number, store_id = kiosk_.store_id] {
+        return verify_patient_by_dob_and_address(processor, dob, *address_number, store_id);
+      });
+  if (lookup.is_unavailable()) {
+    show_records_unavailable(kiosk_);
+    return;
+  }
+  if (!lookup.is_found()) {
+    kiosk_.show_error_message(not_found);
+    return;
+  }
+  if (!confirm_patient_info(kiosk_, lookup.patient())) return;
+  CheckinFlow(kiosk_).process_checkin(lookup.patient());
+}
+
+}  // namespace kiosk

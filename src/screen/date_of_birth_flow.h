@@ -1,0 +1,30 @@
+#pragma once
+// DateOfBirthFlow: the customer typed their date of birth (MMDDYYYY). Ask the last four phone
+// digits and look the patient up; when nobody is found, ask whether they are new (then register
+// them) or ask the house number and look up by date of birth and address. Confirm, check in.
+// Made on the stack for one entry; the kiosk must outlive it.
+
+#include <QString>
+
+namespace kiosk {
+
+class CheckInKiosk;
+
+class DateOfBirthFlow {
+ public:
+  explicit DateOfBirthFlow(CheckInKiosk& kiosk) : kiosk_(kiosk) {}
+
+  // The whole path, top to bottom, for the eight digits `dob`. A failure it does not handle
+  // itself is logged and shown as the translated "An unexpected error occurred. Please try
+  // again."; nothing escapes.
+  void process_dob(const QString& dob);
+  // The steps of the path, for the date of birth as MM/DD/YYYY.
+  void get_phone_number(const QString& dob);
+  void ask_if_new_patient(const QString& dob);
+  void get_address_number(const QString& dob);
+
+ private:
+  CheckInKiosk& kiosk_;
+};
+
+}  // namespace kiosk

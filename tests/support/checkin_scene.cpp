@@ -1,0 +1,173 @@
+#include "support/checkin_scene.h"
+
+#include "checkin/patient_lookups.h"
+#include "checkin/sql_statements.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMap>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kiosk::testing {
+namespace {
+
+// The four counts, each unchanged, as the columns of one statement (the stand-in knows this text
+// on its own and refuses any other).
+QString claims_counts_in_one_row() {
+  return QStringLiteral("SELECT\n(") + sql::kReadyForPickupCount + QStringLiteral("),\n(") + sql::kBillingCount +
+         QStringLiteral("),\n(") + sql::kDispensingCount + QStringLiteral("),\n(") + sql::kFiledRxCount +
+         QStringLiteral(")");
+}
+
+QString parameter_text(const QJsonValue& parameter) {
+  const QJsonObject object = parameter.toObject();
+  const QJsonValue value = object.value(QStringLiteral("value"));
+  QString shown;
+  if (value.isString()) shown = value.toString();
+  if (value.isDouble()) shown = QString::number(value.toInteger());
+  return object.value(QStringLiteral("kind")).toString() + QLatin1Char(':') + shown;
+}
+
+}  // namespace
+
+CheckinScene::CheckinScene(StandinServer& stand_in, const QString& tag) : server(stand_in) {
+  store = server.add_store_database(QStringLiteral("store-") + tag);
+  checkin = server.add_checkin_database(QStringLiteral("checkin-") + tag);
+  config["checkin"] = server.config_section(checkin);
+  config["stores"][kSceneStore.toStdString()] = server.config_section(store);
+  config["stores"][kSceneStore.toStdString()]["store"] = "Test Pharmacy";
+  config["store_id"] = kSceneStore.toStdString();
+}
+
+void CheckinScene::seed_patient(const QString& phone_sql) {
+  server.exec(store, QStringLiteral("INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE, ADDRSTR) VALUES "
+                                    "(12345, 'Ana', 'Diaz', '1985-03-07 00:00:00', %1, '12 Main St')")
+                         .arg(phone_sql));
+}
+
+void CheckinScene::seed_claims(int ready, int billing, int dispensing, int filed) {
+  const auto claim = [&](const char* status, const char* verification, const QString& dateo) {
+    ++claims_seeded;
+    server.exec(store, QStringLiteral("INSERT INTO CLAIMS (CLAIMNO, PATIENTNO, RXNO, NREFILL, STATUS, DATEO, DATEF) "
+                                      "VALUES (%1, 12345, %2, 0, '%3', '%4', '2024-06-01 10:00:00')")
+                           .arg(claims_seeded)
+                           .arg(1000 + claims_seeded)
+                           .arg(QLatin1String(status), dateo));
+    if (verification) {
+      server.exec(store, QStringLiteral("INSERT INTO PharmVerifLog (LogId, RxNo, RefillNo, VerifStatus) VALUES "
+                                        "(%1, %2, 0, '%3')")
+                             .arg(claims_seeded)
+                             .arg(1000 + claims_seeded)
+                             .arg(QLatin1String(verification)));
+    }
+  };
+  for (int i = 0; i < ready; ++i) claim("B", "V", sql_time(3));
+  for (int i = 0; i < billing; ++i) claim("U", nullptr, sql_time(3));
+  for (int i = 0; i < dispensing; ++i) claim("B", "R", sql_time(3));
+  for (int i = 0; i < filed; ++i) claim("F", nullptr, sql_time(3));
+}
+
+void CheckinScene::seed_presmsg(int id, const QString& last_name, const QString& dob, const QString& phone,
+                                int hours_ago, bool processed) {
+  server.exec(store, QStringLiteral("INSERT INTO PRESMSG (MSGID, PATFNAME, PATLNAME, PatDateOfBirth, PatPhone, "
+                                    "RECVDTTM, PROCESSED) VALUES (%1, 'X', '%2', '%3', '%4', '%5', %6)")
+                         .arg(id)
+                         .arg(last_name, dob, phone, sql_time(0, hours_ago),
+                              processed ? QStringLiteral("'%1'").arg(sql_time(0)) : QStringLiteral("NULL")));
+}
+
+void CheckinScene::seed_counter(const QString& store_id, const QString& value_sql) {
+  server.exec(checkin, QStringLiteral("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES "
+                                      "(lower(hex(randomblob(16))), '%1', %2)")
+                           .arg(store_id, value_sql));
+}
+
+Patient CheckinScene::existing_patient() const {
+  const PatientLookup lookup = verify_patient_by_number(processor(), kSceneStore, QStringLiteral("12345"));
+  if (!lookup.is_found()) throw std::runtime_error("patient 12345 was not found");
+  server.clear_events();
+  return lookup.patient();
+}
+
+int CheckinScene::record_count() const {
+  return server.query_value(checkin, QStringLiteral("SELECT COUNT(*) FROM patient_checkins")).toInt();
+}
+
+std::vector<std::vector<QVariant>> CheckinScene::records() const {
+  return server.query(checkin, QStringLiteral("SELECT PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, "
+                                              "PMSS_PHONE, checkin_count, checkin_time, source, store_id, status, "
+                                              "reason FROM patient_checkins ORDER BY id"));
+}
+
+QVariant CheckinScene::counter(const QString& store_id) const {
+  return server.query_value(
+      checkin, QStringLiteral("SELECT checkin_count FROM pt_checkin_meta WHERE store_id = '%1'").arg(store_id));
+}
+
+QString claims_line(int ready, int billing, int dispensing, int filed) {
+  return QStringLiteral("{'Ready for Pickup': %1, 'Billing': %2, 'Dispensing': %3, 'Filed Rx': %4}")
+      .arg(ready)
+      .arg(billing)
+      .arg(dispensing)
+      .arg(filed);
+}
+
+QString receipt_of(const QString& patient_no, const QString& claims, const QString& new_rx) {
+  return QStringLiteral("T(Customer checked in):\nAna Diaz (%1)\nT(dobMonth): 03/07/1985\nRX Information:\n%2\n"
+                        "No. of New RX: %3\nReason: kiosk checkin")
+      .arg(patient_no, claims, new_rx);
+}
+
+QString sql_time(int days_ago, int hours_ago) {
+  return QDateTime::currentDateTime()
+      .addDays(-days_ago)
+      .addSecs(-3600 * hours_ago)
+      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString stored_text(const QVariant& value) { return value.isValid() ? value.toString() : QStringLiteral("NULL"); }
+
+QStringList parameters_of(const QJsonObject& execute) {
+  QStringList parameters;
+  for (const QJsonValue& parameter : execute.value(QStringLiteral("params")).toArray()) {
+    parameters << parameter_text(parameter);
+  }
+  return parameters;
+}
+
+QStringList traffic(const StandinServer& server) {
+  static const QMap<QString, QString> labels = {
+      {claims_counts_in_one_row(), "Counts"},
+      {sql::kNewPrescriptionsByLastName, "P1"},  {sql::kNewPrescriptionsByPhone, "P2"},
+      {sql::kReadCounter, "counter-read"},       {sql::kUpdateCounter, "counter-update"},
+      {sql::kInsertCounter, "counter-insert"},   {sql::kInsertCheckinRecord, "record-insert"},
+  };
+  QMap<int, int> names;
+  QStringList lines;
+  for (const QJsonObject& event : server.events()) {
+    const QString kind = event.value(QStringLiteral("event")).toString();
+    const int id = event.value(QStringLiteral("connection")).toInt(-1);
+    if (!names.contains(id)) names.insert(id, static_cast<int>(names.size()) + 1);
+    QString line = QStringLiteral("c%1 ").arg(names.value(id)) + kind;
+    if (kind == QLatin1String("connect") || kind == QLatin1String("connect_failed")) {
+      line += QLatin1Char(' ') + event.value(QStringLiteral("server")).toString();
+    }
+    if (kind == QLatin1String("execute")) {
+      line += QLatin1Char(' ') + labels.value(event.value(QStringLiteral("text")).toString(), QStringLiteral("?"));
+    }
+    lines << line;
+  }
+  return lines;
+}
+
+int most_open_connections(const StandinServer& server) {
+  int most = 0;
+  for (const QJsonObject& event : server.events()) {
+    most = std::max(most, event.value(QStringLiteral("open_connections")).toInt());
+  }
+  return most;
+}
+
+}  // namespace kiosk::testing
