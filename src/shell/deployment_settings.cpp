@@ -77,6 +77,7 @@ DeploymentSettings read_deployment_settings() {
                       std::numeric_limits<int>::max() / 1000, kDefaultUpdateDownloadTimeoutS,
                       QStringLiteral("update_download_timeout_s"), settings.unusable));
   settings.staff_pin_hash = setting("KIOSK_STAFF_PIN_HASH", QStringLiteral("staff_pin_hash"), file);
+  settings.metrics_listen = setting("KIOSK_METRICS_LISTEN", QStringLiteral("metrics_listen"), file);
   DatabaseTimeLimits& limits = settings.database_time_limits;
   limits.login_timeout_s = static_cast<int>(
       positive_number(setting("KIOSK_DB_LOGIN_TIMEOUT_S", QStringLiteral("db_login_timeout_s"), file),

@@ -30,6 +30,8 @@ struct DeploymentSettings {
   qint64 update_max_bytes = kDefaultUpdateMaxBytes;
   int update_download_timeout_s = kDefaultUpdateDownloadTimeoutS;
   QString staff_pin_hash;  // salted hash of the staff PIN (staff_pin.h); empty when not set
+  // Where the metrics endpoint listens, HOST:PORT (metrics_endpoint.h); empty: no endpoint.
+  QString metrics_listen;
   // Names of the number settings that were set to something other than a positive whole number
   // (within range); their defaults stand.
   QStringList unusable;
@@ -38,7 +40,7 @@ struct DeploymentSettings {
 
 // Each value from its environment variable (KIOSK_ENCRYPTION_KEY, KIOSK_UPDATE_SERVER_URL,
 // KIOSK_UPDATE_PASSWORD, KIOSK_UPDATE_PUBLIC_KEY, KIOSK_UPDATE_MAX_BYTES,
-// KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S, KIOSK_STAFF_PIN_HASH) when that is set and not empty, else
+// KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S, KIOSK_STAFF_PIN_HASH, KIOSK_METRICS_LISTEN) when that is set and not empty, else
 // from "deployment.ini" in the data directory, section [deployment], keys named as the variables
 // without "KIOSK_" in lower case. A missing or unreadable file, section or key leaves the value empty (or at its
 // default); never throws. The database time limits come the same way from

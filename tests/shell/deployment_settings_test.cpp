@@ -22,7 +22,7 @@ constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY",    "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD",
                                      "KIOSK_STAFF_PIN_HASH",    "KIOSK_UPDATE_PUBLIC_KEY", "KIOSK_UPDATE_MAX_BYTES",
                                      "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", "KIOSK_DB_LOGIN_TIMEOUT_S",
-                                     "KIOSK_DB_QUERY_TIMEOUT_S"};
+                                     "KIOSK_DB_QUERY_TIMEOUT_S", "KIOSK_METRICS_LISTEN"};
 
 // A data directory of its own and none of the variables set, whatever the caller's
 // environment holds; everything restored afterwards.
@@ -67,6 +67,7 @@ TEST_F(DeploymentSettingsTest, NothingSetLeavesEveryValueEmpty) {
   EXPECT_TRUE(settings.update_password.isEmpty());
   EXPECT_TRUE(settings.staff_pin_hash.isEmpty());
   EXPECT_TRUE(settings.update_public_key.isEmpty());
+  EXPECT_TRUE(settings.metrics_listen.isEmpty());
   EXPECT_EQ(settings.update_max_bytes, 512 * 1024 * 1024);
   EXPECT_EQ(settings.update_download_timeout_s, 600);
   EXPECT_TRUE(settings.unusable.isEmpty());
@@ -80,18 +81,21 @@ TEST_F(DeploymentSettingsTest, ReadsTheDeploymentSectionLiterally) {
             "Encryption_Key = a-key=\r\n"
             "update_server_url: http://127.0.0.1:8080/\r\n"
             "update_password = p,a\\ss\"word; not a comment\r\n"
-            "staff_pin_hash = pbkdf2-sha256$1000$00$11\r\n");
+            "staff_pin_hash = pbkdf2-sha256$1000$00$11\r\n"
+            "metrics_listen = 0.0.0.0:9464\r\n");
   const DeploymentSettings settings = read_deployment_settings();
   EXPECT_EQ(settings.encryption_key, "a-key=");
   EXPECT_EQ(settings.update_server_url, "http://127.0.0.1:8080/");
   EXPECT_EQ(settings.update_password, "p,a\\ss\"word; not a comment");
   EXPECT_EQ(settings.staff_pin_hash, "pbkdf2-sha256$1000$00$11");  // dollars taken literally
+  EXPECT_EQ(settings.metrics_listen, "0.0.0.0:9464");
 }
 
 TEST_F(DeploymentSettingsTest, EachEnvironmentVariableWinsOverTheFile) {
   write_ini("[deployment]\nencryption_key = file-key\nupdate_server_url = http://file/\nupdate_password = file-pw\n"
-            "staff_pin_hash = file-hash\n");
+            "staff_pin_hash = file-hash\nmetrics_listen = 0.0.0.0:9464\n");
   qputenv("KIOSK_ENCRYPTION_KEY", "env-key");
+  qputenv("KIOSK_METRICS_LISTEN", "127.0.0.1:9100");
   qputenv("KIOSK_STAFF_PIN_HASH", "env-hash");
   qputenv("KIOSK_UPDATE_PASSWORD", "env-pw");
   const DeploymentSettings settings = read_deployment_settings();
@@ -99,6 +103,7 @@ TEST_F(DeploymentSettingsTest, EachEnvironmentVariableWinsOverTheFile) {
   EXPECT_EQ(settings.update_server_url, "http://file/");  // not in the environment: the file's
   EXPECT_EQ(settings.update_password, "env-pw");
   EXPECT_EQ(settings.staff_pin_hash, "env-hash");
+  EXPECT_EQ(settings.metrics_listen, "127.0.0.1:9100");
 }
 
 TEST_F(DeploymentSettingsTest, TheUpdateLimitsAndKeyComeFromTheEnvironmentOrTheFile) {
