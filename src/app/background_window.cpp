@@ -38,8 +38,6 @@
 namespace kiosk {
 namespace {
 
-constexpr int kEnclosureWidth = 1350;
-constexpr int kEnclosureHeight = 900;
 constexpr int kScreenWidth = 1300;
 constexpr int kScreenHeight = 800;
 constexpr int kDefaultPrinterPort = 9100;
@@ -106,7 +104,7 @@ bool BackgroundWindow::start_up() {
   if (!load_configuration()) return false;
   if (!locate_resource_files()) return false;
   // Before the style sheet, so that its families find the kiosk's own faces on every platform.
-  register_kiosk_fonts(arial_font_path);
+  registered_fonts_ = register_kiosk_fonts(arial_font_path);
   load_stylesheet();
   check_for_updates();
   log::info("Initializing CheckInKiosk");
@@ -267,6 +265,7 @@ bool BackgroundWindow::build_window() {
          kOtherConfigurationText);
     return false;
   }
+  screen->use_registered_fonts(registered_fonts_);
   screen->setObjectName(QStringLiteral("KioskWidget"));
   screen->setFixedSize(kScreenWidth, kScreenHeight);
 

@@ -5,6 +5,7 @@
 
 #include "shell/config.h"
 #include "shell/deployment_settings.h"
+#include "shell/font_registration.h"
 #include "shell/update_check.h"
 
 #include <QMainWindow>
@@ -104,6 +105,8 @@ class BackgroundWindow : public QMainWindow {
   void leave();
 
   UpdateSettings update_settings_;
+  // The kiosk's faces, registered once at start-up; the screen draws its receipts in them.
+  RegisteredFonts registered_fonts_;
   QString staff_pin_hash_;
   bool staff_leaving_ = false;
   DatabaseTimeLimits database_time_limits_;  // of every connection, from the deployment settings

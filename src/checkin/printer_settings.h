@@ -2,6 +2,8 @@
 // The `printer` members that shape a printed receipt beyond its address: `status_check` and
 // `width_dots`. Read once, when the screen is built; a plain value.
 
+#include "receipt/code128_barcode.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -19,7 +21,7 @@ struct PrinterSettings {
   static constexpr int kMaxWidthDots = 2048;
 
   bool status_check = true;  // `status_check`: ask the printer's status before and after the job
-  int width_dots = 576;      // `width_dots`: printable width; 576 for 80 mm paper, 384 for 58 mm
+  int width_dots = kPrintableDots;  // `width_dots`: printable width; 576 for 80 mm paper, 384 for 58 mm
 };
 
 // The settings of the configuration's `printer` section; defaults for members that are missing

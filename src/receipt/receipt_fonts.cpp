@@ -1,5 +1,7 @@
 #include "receipt/receipt_fonts.h"
 
+#include "shell/font_registration.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -23,13 +25,14 @@ QString installed_cjk_family() {
 // The CJK face the kiosk ships beside its Latin font (fonts/), when it is there: the same face on
 // every platform, also where the system has no Chinese font at all.
 QString shipped_cjk_path(const QString& latin_path) {
-  const QString path = QFileInfo(latin_path).dir().filePath(QStringLiteral("wqy-microhei.ttc"));
+  const QString path = QFileInfo(latin_path).dir().filePath(QString::fromLatin1(kCjkFontFile));
   return QFileInfo::exists(path) ? path : QString();
 }
 
 }  // namespace
 
-ReceiptFonts::ReceiptFonts(const QString& latin_path, const QString& cjk_path) : latin_(latin_path) {
+ReceiptFonts::ReceiptFonts(const QString& latin_path, const QString& cjk_path)
+    : latin_(std::in_place, latin_path), latin_family_(latin_->family()) {
   const QString given = cjk_path.isEmpty() ? shipped_cjk_path(latin_path) : cjk_path;
   if (!given.isEmpty()) {
     cjk_.emplace(given);
@@ -37,6 +40,13 @@ ReceiptFonts::ReceiptFonts(const QString& latin_path, const QString& cjk_path) :
   } else {
     cjk_family_ = installed_cjk_family();
   }
+}
+
+std::unique_ptr<ReceiptFonts> ReceiptFonts::of_registered(const QString& latin_family, const QString& cjk_family) {
+  std::unique_ptr<ReceiptFonts> fonts(new ReceiptFonts());
+  fonts->latin_family_ = latin_family;
+  fonts->cjk_family_ = cjk_family.isEmpty() ? installed_cjk_family() : cjk_family;
+  return fonts;
 }
 
 }  // namespace kiosk

@@ -6,7 +6,9 @@
 #include "screen/barcode_flow.h"
 #include "screen/date_of_birth_flow.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/entry_text.h"
 #include "screen/guarded_action.h"
+#include "screen/home_page.h"
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
 #include "screen/pickup_code_flow.h"
@@ -20,6 +22,9 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -106,7 +111,7 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   dialpad_from_number = settings.dialpad_from_number;
   dialpad_user_id = settings.dialpad_user_id;
   dialpad_sender_group_id = settings.dialpad_sender_group_id;
-  printer_target = read_printer_target(config, settings.printer_ip, settings.printer_port);
+  printer_target = settings.printer;
   receipt_font_path = arial_font_path;
 
   log::debug(QStringLiteral("Window geometry: ") + rect_text(geometry()));
@@ -156,6 +161,10 @@ void CheckInKiosk::show_virtual_receipt(const Receipt& receipt) {
   place_below_input_group(&window);
   run_modal(window);
   log::info("Receipt displayed in virtual printer window.");
+}
+
+void CheckInKiosk::use_registered_fonts(const RegisteredFonts& fonts) {
+  if (!fonts.latin_family.isEmpty()) receipt_fonts_ = ReceiptFonts::of_registered(fonts.latin_family, fonts.cjk_family);
 }
 
 const ReceiptFonts& CheckInKiosk::receipt_fonts() {
@@ -273,6 +282,107 @@ void CheckInKiosk::run_process_input() {
   run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
   // Submit keeps the focus after a tap; the scanner's next Enter must reach the main input.
   return_focus_to_main_input();
+}
+
+void CheckInKiosk::create_home_page() {
+  clear_layout(main_layout);
+  const QString sheet = styleSheet();
+  for (QWidget* widget : findChildren<QWidget*>()) widget->setStyleSheet(sheet);
+
+  main_layout->addLayout(create_top_row(*this));
+  main_layout->addStretch(1);
+  main_layout->addWidget(create_title(*this));
+  main_layout->addStretch(1);
+
+  // Content row: the input group on the left, the number pad on the right.
+  const HomePageInput input = create_input_group(*this);
+  input_group = input.group;
+  main_input = input.main_input;
+  main_input_object_ = input.main_input;
+  submit_button = input.submit;
+  clear_button = input.clear;
+  connect(submit_button, &QPushButton::clicked, this, &CheckInKiosk::run_process_input);
+  connect(clear_button, &QPushButton::clicked, this, [this] {
+    if (!main_input) return;
+    main_input->clear();
+    return_focus_to_main_input();
+  });
+  numpad_group = create_numpad_group(*this, numpad_buttons);
+  for (const QPointer<QPushButton>& key : std::as_const(numpad_buttons)) {
+    connect(key, &QPushButton::clicked, this, &CheckInKiosk::numpad_pressed);
+  }
+  auto* content_layout = new QHBoxLayout();
+  auto* left_layout = new QVBoxLayout();
+  left_layout->addWidget(input_group);
+  content_layout->addLayout(left_layout);
+  auto* right_layout = new QVBoxLayout();
+  right_layout->addWidget(numpad_group);
+  content_layout->addLayout(right_layout);
+  main_layout->addLayout(content_layout);
+
+  main_layout->addStretch(1);
+  main_layout->addWidget(create_footer(*this));
+
+  main_input->setFocus();
+  main_input->installEventFilter(this);
+  setup_numpad(main_input);
+}
+
+void CheckInKiosk::change_language(const QString& language_code) {
+  current_language = language_code;
+  create_home_page();
+}
+
+void CheckInKiosk::numpad_pressed() {
+  if (!current_focused_input) return;
+  const auto* key = qobject_cast<const QPushButton*>(sender());
+  if (key == nullptr) return;
+  QLineEdit* target = current_focused_input;
+  const QString label = key->text();
+  QString text = target->text();
+  if (label == translate(QStringLiteral("Back"))) {
+    remove_character_before(text, text.size());
+  } else {
+    text += label;
+  }
+  target->setText(text);
+  target->setFocus();
+  target->end(false);
+}
+
+bool CheckInKiosk::eventFilter(QObject* watched, QEvent* event) {
+  // Compared as a plain object: the old main input still gets events while it is destroyed.
+  const bool on_main_input = main_input_object_ && watched == main_input_object_.data();
+  if (event->type() == QEvent::KeyPress && on_main_input) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      run_process_input();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && !on_main_input && qobject_cast<QPushButton*>(watched) == nullptr &&
+      main_input_object_) {
+    main_input->setFocus();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CheckInKiosk::process_input() {
+  const QString text = main_input ? main_input->text().trimmed() : QString();
+  if (text.contains(u'-')) {
+    const QStringList parts = text.split(u'-');
+    if (parts.size() == 2) {
+      routes.scanned_barcode(parts[0], parts[1]);
+    } else {
+      show_error_message(translate(QStringLiteral("Invalid barcode format")));
+    }
+    return;
+  }
+  if (is_ascii_digits(text, 8)) {
+    routes.dob(text);
+    return;
+  }
+  routes.pickup_code(text);
 }
 
 NumpadTargetScope::NumpadTargetScope(CheckInKiosk& kiosk, QLineEdit* field)

@@ -13,6 +13,7 @@
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
 #include "shell/deployment_settings.h"
+#include "shell/font_registration.h"
 
 #include <QMap>
 #include <QMessageBox>
@@ -70,9 +71,13 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // The on-screen receipt of `receipt`: a box of the screen showing its text, its number and
   // its barcode; returns once it is closed, then logs "Receipt displayed in virtual printer window."
   void show_virtual_receipt(const Receipt& receipt);
-  // The receipt's fonts, registered the first time a receipt is drawn and kept from then on.
-  // Throws FontLoadError when the font file cannot be registered.
+  // The receipt's fonts: the faces the program registered at start-up (use_registered_fonts), or
+  // else the receipt font file, registered the first time a receipt is drawn. Throws
+  // FontLoadError when that file cannot be registered.
   const ReceiptFonts& receipt_fonts();
+  // Receipts are drawn in the faces the program registered once at start-up; a face that could
+  // not be loaded (an empty Latin family) leaves the receipt font file to be registered instead.
+  void use_registered_fonts(const RegisteredFonts& fonts);
   // Modal box with the screen as parent and the toolkit's single OK button, placed below the
   // input group; returns once it is dismissed, the main input then being empty.
   void show_custom_message_box(const QString& title, const QString& message,
@@ -175,10 +180,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   void target_destroyed(QObject* gone);
   void run_process_input();
   void load_translations();
+  // Builds the home page anew (home_page.h) in the current language.
   void create_home_page();
-  void clear_layout(QLayout* layout);
   void numpad_pressed();
-  QFont get_font(int point_size, bool bold = false) const;
 
   // The configured starting language, which every reset returns to.
   QString default_language_;

@@ -84,9 +84,11 @@ ScreenSettings read_screen_settings(const Json& config) {
   const Json& printer = required(config, "printer", "printer");
   if (!printer.is_object()) throw ScreenConfigurationError("Configuration key 'printer' is not a section");
   const auto ip = printer.find("ip");
-  settings.printer_ip = (ip == printer.end() || ip->is_null()) ? QStringLiteral("virtual") : text_of(*ip, "printer.ip");
+  const QString printer_ip =
+      (ip == printer.end() || ip->is_null()) ? QStringLiteral("virtual") : text_of(*ip, "printer.ip");
   const auto port = printer.find("port");
-  settings.printer_port = (port == printer.end() || port->is_null()) ? QVariant(0) : port_of(*port);
+  const QVariant printer_port = (port == printer.end() || port->is_null()) ? QVariant(0) : port_of(*port);
+  settings.printer = read_printer_target(config, printer_ip, printer_port);
   return settings;
 }
 

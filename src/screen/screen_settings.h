@@ -1,6 +1,9 @@
 #pragma once
 // The configuration values that the kiosk screen reads itself, checked once when the screen is
-// built. A plain value; nothing in it changes afterwards.
+// built: the screen's own keys and the `printer` section. A plain value; nothing in it changes
+// afterwards.
+
+#include "checkin/receipt_printer.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -27,8 +30,9 @@ struct ScreenSettings {
   QString store_name;         // `stores`.<store_id>.`store`
   QString default_language;   // `default_language`
   nlohmann::ordered_json dialpad_api_key, dialpad_from_number, dialpad_user_id, dialpad_sender_group_id;
-  QString printer_ip;    // `printer`.`ip`, "virtual" when absent
-  QVariant printer_port;  // `printer`.`port` as configured (number or text), 0 when absent
+  // `printer`: `ip` ("virtual" when absent), `port` as configured (number or text, 0 when absent),
+  // `status_check` and `width_dots` (an unusable one is kept in the target, reported by each print).
+  PrinterTarget printer;
 };
 
 // Reads the screen's settings from the configuration record. Throws ScreenConfigurationError

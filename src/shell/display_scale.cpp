@@ -10,14 +10,12 @@
 namespace kiosk {
 namespace {
 
-constexpr double kEnclosureWidth = 1350;
-constexpr double kEnclosureHeight = 900;
 constexpr double kNarrowMargin = 20;  // what is left around the enclosure before it shrinks
 constexpr double kWideMargin = 90;    // what a 1920 x 1080 display shows above and below it
 
 double fit(QSizeF available, double margin) {
-  return std::min(available.width() / (kEnclosureWidth + 2 * margin),
-                  available.height() / (kEnclosureHeight + 2 * margin));
+  return std::min(available.width() / (static_cast<double>(kEnclosureWidth) + 2 * margin),
+                  available.height() / (static_cast<double>(kEnclosureHeight) + 2 * margin));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 namespace kiosk {
 
+// The enclosure the kiosk screen is designed in, in design pixels.
+inline constexpr int kEnclosureWidth = 1350;
+inline constexpr int kEnclosureHeight = 900;
+
 // The factor by which the design is drawn on a screen whose available area is `available`
 // (device-independent pixels). The margin around the enclosure gives way first: while the
 // enclosure fits with 20 design pixels around it, the factor stays 1 (a 1920 x 1080 display looks

@@ -5,6 +5,8 @@
 // to its caller; every failure is logged. Runs synchronously on the calling (GUI) thread, a
 // local event loop per request; opens no window itself.
 
+#include "shell/deployment_settings.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -20,8 +22,8 @@ struct UpdateSettings {
   // Each request is abandoned after this long without any data from the server; the
   // latest-version and signature requests (a few bytes) also once this long has passed in all.
   int timeout_ms = 10000;
-  qint64 max_bytes = qint64(512) * 1024 * 1024;  // update_max_bytes: the largest update accepted
-  int download_timeout_ms = 600 * 1000;          // update_download_timeout_s: the whole download
+  qint64 max_bytes = kDefaultUpdateMaxBytes;                      // update_max_bytes: the largest update accepted
+  int download_timeout_ms = kDefaultUpdateDownloadTimeoutS * 1000;  // update_download_timeout_s: the whole download
   // update_public_key: 64 hexadecimal digits of the Ed25519 key that signs updates; empty when
   // not set (the download is then not verified).
   QString public_key = QString();

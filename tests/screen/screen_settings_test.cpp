@@ -75,8 +75,8 @@ TEST(ScreenSettings, DefaultsAndValuesAsConfigured) {
   EXPECT_EQ(settings.store_id, "1");
   EXPECT_EQ(settings.store_name, "Main Street Test");
   EXPECT_EQ(settings.default_language, "en");
-  EXPECT_EQ(settings.printer_ip, "virtual");
-  EXPECT_EQ(settings.printer_port, QVariant(0));
+  EXPECT_EQ(settings.printer.ip, "virtual");
+  EXPECT_EQ(settings.printer.port, QVariant(0));
   EXPECT_TRUE(settings.dialpad_user_id.is_null());
   EXPECT_EQ(settings.dialpad_api_key, "test");
 
@@ -84,12 +84,12 @@ TEST(ScreenSettings, DefaultsAndValuesAsConfigured) {
   config["printer"] = {{"ip", "192.0.2.10"}, {"port", 9100}};
   settings = read_screen_settings(config);
   EXPECT_EQ(settings.client_timezone.id(), "America/Los_Angeles");
-  EXPECT_EQ(settings.printer_ip, "192.0.2.10");
-  EXPECT_EQ(settings.printer_port.toLongLong(), 9100);
-  EXPECT_TRUE(settings.printer_port.typeId() == QMetaType::LongLong || settings.printer_port.typeId() == QMetaType::ULongLong);
+  EXPECT_EQ(settings.printer.ip, "192.0.2.10");
+  EXPECT_EQ(settings.printer.port.toLongLong(), 9100);
+  EXPECT_TRUE(settings.printer.port.typeId() == QMetaType::LongLong || settings.printer.port.typeId() == QMetaType::ULongLong);
 
   config["printer"]["port"] = "9100";  // text stays text; the receipt printing reads it
-  EXPECT_EQ(read_screen_settings(config).printer_port, QVariant(QStringLiteral("9100")));
+  EXPECT_EQ(read_screen_settings(config).printer.port, QVariant(QStringLiteral("9100")));
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The home page's parts, built into the kiosk screen: the top row (logo and language buttons),
+// the title, the input group with Submit and Clear, the number pad and the footer. Every widget
+// is a child of the screen (or of a group in it) and lives until the page is rebuilt for another
+// language. The screen connects what the parts do (CheckInKiosk::create_home_page).
+
+#include <QFont>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+
+namespace kiosk {
+
+class CheckInKiosk;
+
+// The input group: the main input ("InputBox") above Submit ("SubmitButton") and Clear.
+struct HomePageInput {
+  QGroupBox* group = nullptr;
+  QLineEdit* main_input = nullptr;
+  QPushButton* submit = nullptr;
+  QPushButton* clear = nullptr;
+};
+
+// A font of the page's own family at `point_size`, bold when asked; every other property comes
+// from the widget it is set on.
+QFont get_font(int point_size, bool bold = false);
+
+// The logo (or "Logo not found") on the left, the language label and the four language buttons
+// on the right, the current language's button marked; a button's click changes the language.
+QHBoxLayout* create_top_row(CheckInKiosk& kiosk);
+// "Welcome to Brindlow Drugs {0}" with the store's name ("title_label").
+QLabel* create_title(CheckInKiosk& kiosk);
+// The input group, its texts in the current language; nothing is connected.
+HomePageInput create_input_group(CheckInKiosk& kiosk);
+// The number pad: the digits row by row, "-" and the translated "Back", each key entered in `keys`
+// under its label; nothing is connected.
+QGroupBox* create_numpad_group(CheckInKiosk& kiosk, QMap<QString, QPointer<QPushButton>>& keys);
+// "Version " and the version, the same in every language ("FooterLabel").
+QLabel* create_footer(CheckInKiosk& kiosk);
+
+// Empties `layout`: its widgets are hidden and deleted later (the language button whose click
+// started a rebuild is still in its click handler), its nested layouts deleted.
+void clear_layout(QLayout* layout);
+
+}  // namespace kiosk
