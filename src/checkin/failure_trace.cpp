@@ -26,16 +26,6 @@ QString readable_type_name(const std::type_info& type) {
 
 }  // namespace
 
-QString current_failure_type() {
-  try {
-    throw;
-  } catch (const std::exception& failure) {
-    return readable_type_name(typeid(failure));
-  } catch (...) {
-    return QStringLiteral("unknown failure");
-  }
-}
-
 UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QString& operation, const QString& step) {
   UnexpectedFailure value{operation, step, QStringLiteral("unknown failure"), QStringLiteral("unknown failure")};
   try {
@@ -46,11 +36,6 @@ UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QS
   } catch (...) {
   }
   return value;
-}
-
-QString failure_trace(const QString& operation, const QString& step) {
-  return QStringLiteral("Failure trace: ") + current_failure_type() + QStringLiteral(" raised in ") + operation +
-         QStringLiteral(" while ") + step;
 }
 
 void log_unexpected_failure(const UnexpectedFailure& failure) {

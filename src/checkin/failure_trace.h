@@ -17,15 +17,10 @@ struct UnexpectedFailure {
   friend bool operator==(const UnexpectedFailure&, const UnexpectedFailure&) = default;
 };
 
-// The readable type name of the failure in flight (call only inside a catch block), for instance
-// "std::invalid_argument" or "kiosk::OdbcError"; "unknown failure" for a non-standard one.
-QString current_failure_type();
-
-// The failure `failure` (not null) as a value.
+// The failure `failure` (not null) as a value. Its type is the readable name of the failure's
+// type, for instance "std::invalid_argument" or "kiosk::OdbcError"; "unknown failure" (also as
+// its text) for a non-standard one.
 UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QString& operation, const QString& step);
-
-// "Failure trace: <type> raised in <operation> while <step>", of the failure in flight.
-QString failure_trace(const QString& operation, const QString& step);
 
 // The two error lines of an unexpected failure:
 // "Unexpected error in <operation>: <what>" and "Failure trace: <type> raised in <operation> while <step>".

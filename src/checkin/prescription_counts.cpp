@@ -25,6 +25,25 @@ QString claims_counts_in_one_row() {
   return QStringLiteral("SELECT\n") + columns.join(QStringLiteral(",\n"));
 }
 
+// A step of the new-prescription count that failed with anything but a driver error.
+struct FailedStep {
+  UnexpectedFailure failure;
+};
+
+// Runs one step of get_presmsg_info. A driver error passes as it is; any other standard failure
+// comes out as FailedStep, named by its step for the trace line.
+template <typename Step>
+auto presmsg_step(const char* name, const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const OdbcError&) {
+    throw;
+  } catch (const std::exception&) {
+    throw FailedStep{unexpected_failure(std::current_exception(), QStringLiteral("get_presmsg_info"),
+                                        QString::fromLatin1(name))};
+  }
+}
+
 }  // namespace
 
 ClaimsInfo get_claims_info(const CheckInProcessor& processor, const DbValue& patient_no, const QString& store_id) {
@@ -56,31 +75,28 @@ std::optional<std::int64_t> get_presmsg_info(const CheckInProcessor& processor, 
   // Outside the catch-all below on purpose: a store id without a configuration entry is the one
   // configuration error that must reach process_checkin.
   const QString connection_string = processor.create_store_connection_string(store_id);
-  QString step = QStringLiteral("opening the store database connection");
   try {
-    std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
+    std::unique_ptr<OdbcConnection> connection = presmsg_step(
+        "opening the store database connection", [&] { return processor.get_db_connection(connection_string); });
     if (!connection) return std::nullopt;
-
-    step = QStringLiteral("opening the cursor");
-    std::unique_ptr<OdbcStatement> cursor = connection->statement();
-    step = QStringLiteral("rendering the date of birth");
-    const QString dob_text = convert_dob_format(dob);
+    std::unique_ptr<OdbcStatement> cursor = presmsg_step("opening the cursor", [&] { return connection->statement(); });
+    const QString dob_text = presmsg_step("rendering the date of birth", [&] { return convert_dob_format(dob); });
     if (is_new_customer_number(patient_no)) {
-      step = QStringLiteral("counting new prescriptions by phone");
-      cursor->execute(sql::kNewPrescriptionsByPhone, {dob_text, last_four_phone});
+      presmsg_step("counting new prescriptions by phone",
+                   [&] { cursor->execute(sql::kNewPrescriptionsByPhone, {dob_text, last_four_phone}); });
     } else {
-      step = QStringLiteral("counting new prescriptions by last name");
-      cursor->execute(sql::kNewPrescriptionsByLastName, {dob_text, last_name});
+      presmsg_step("counting new prescriptions by last name",
+                   [&] { cursor->execute(sql::kNewPrescriptionsByLastName, {dob_text, last_name}); });
     }
-    step = QStringLiteral("reading the new-prescription count");
-    std::optional<std::vector<DbValue>> row = cursor->fetch();
-    if (!row || row->empty()) return std::nullopt;
-    return whole_number_of(row->front(), QStringLiteral("The new-prescription count"));
+    return presmsg_step("reading the new-prescription count", [&]() -> std::optional<std::int64_t> {
+      const std::optional<std::vector<DbValue>> row = cursor->fetch();
+      if (!row || row->empty()) return std::nullopt;
+      return whole_number_of(row->front(), QStringLiteral("The new-prescription count"));
+    });
   } catch (const OdbcError& error) {
     log::error(QStringLiteral("Database error during PRESMSG info retrieval: ") + error.diagnostic().text());
-  } catch (const std::exception& failure) {
-    log::error(QStringLiteral("Unexpected error in get_presmsg_info: ") + QString::fromUtf8(failure.what()));
-    log::error(failure_trace(QStringLiteral("get_presmsg_info"), step));
+  } catch (const FailedStep& failed) {
+    log_unexpected_failure(failed.failure);
   }
   return std::nullopt;
 }
