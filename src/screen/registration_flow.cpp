@@ -45,20 +45,15 @@ class FocusInWatcher : public QObject {
   std::function<void()> on_focus_in_;
 };
 
-}  // namespace
-
-void RegistrationFlow::get_new_patient_info(const QString& dob) {
-  QDialog dialog(&kiosk_, kDialogWindowFlags);
-  dialog.setWindowTitle(kiosk_.translate(QStringLiteral("New Customer Information")));
-  auto* layout = new QVBoxLayout(&dialog);
-  add_heading(&dialog, layout, dialog.windowTitle());
-
+// The first name, last name and phone fields, each in a row with its limit counter, added to
+// `layout`; in this order.
+QList<QLineEdit*> add_registration_fields(const CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layout) {
   const char* const placeholders[] = {"First Name", "Last Name", "Phone Number"};
   QList<QLineEdit*> input_fields;
   for (const char* placeholder : placeholders) {
     auto* field = new QLineEdit(&dialog);
-    field->setPlaceholderText(kiosk_.translate(QString::fromUtf8(placeholder)));
-    field->setStyleSheet(kiosk_.default_input_style);
+    field->setPlaceholderText(kiosk.translate(QString::fromUtf8(placeholder)));
+    field->setStyleSheet(kiosk.default_input_style);
     give_placeholder_full_contrast(field);
     if (input_fields.size() < 2) {
       limit_name_field(field);
@@ -72,13 +67,26 @@ void RegistrationFlow::get_new_patient_info(const QString& dob) {
     layout->addLayout(row);
     input_fields << field;
   }
+  return input_fields;
+}
+
+}  // namespace
+
+void RegistrationFlow::get_new_patient_info(const QString& dob) {
+  QDialog dialog(&kiosk_, kDialogWindowFlags);
+  dialog.setWindowTitle(kiosk_.translate(QStringLiteral("New Customer Information")));
+  auto* layout = new QVBoxLayout(&dialog);
+  add_heading(&dialog, layout, dialog.windowTitle());
+
+  const QList<QLineEdit*> input_fields = add_registration_fields(kiosk_, dialog, layout);
   QLineEdit* first_name = input_fields[0];
   QLineEdit* last_name = input_fields[1];
   QLineEdit* phone = input_fields[2];
   // Enter moves on to the next field; the event then reaches the dialog, whose default button
   // (OK) runs the check, so both happen, in this order.
   CheckInKiosk& kiosk = kiosk_;
-  QObject::connect(first_name, &QLineEdit::returnPressed, last_name, [&kiosk, last_name] { kiosk.setup_numpad(last_name); });
+  QObject::connect(first_name, &QLineEdit::returnPressed, last_name,
+                   [&kiosk, last_name] { kiosk.setup_numpad(last_name); });
   QObject::connect(last_name, &QLineEdit::returnPressed, phone, [&kiosk, phone] { kiosk.setup_numpad(phone); });
 
   layout->addLayout(create_virtual_keyboard(kiosk_, &dialog));
