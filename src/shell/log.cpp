@@ -23,9 +23,11 @@ spdlog::logger& root() {
 
 }  // namespace
 
-void debug(const std::string& message) { root().debug(message); }
-void info(const std::string& message) { root().info(message); }
-void warning(const std::string& message) { root().warn(message); }
-void error(const std::string& message) { root().error(message); }
+// Every line passes here, and every sink (the file, the console, the fall-back) gets the same
+// one-line text.
+void debug(const std::string& message) { root().debug(escape_control_characters(message)); }
+void info(const std::string& message) { root().info(escape_control_characters(message)); }
+void warning(const std::string& message) { root().warn(escape_control_characters(message)); }
+void error(const std::string& message) { root().error(escape_control_characters(message)); }
 
 }  // namespace kiosk::log

@@ -77,12 +77,44 @@ TEST_F(LogSetupTest, WritesTheLineFormatToTheRunFile) {
   const QString eol = QRegularExpression::escape(QString::fromLatin1(kEol));
   const QRegularExpression format(
       "^" + stamp + " - root - INFO - Logging initialized\\. Log file: " + QRegularExpression::escape(path) + eol +
-      stamp + " - root - DEBUG - debug line" + eol + stamp + " - root - WARNING - first\nsecond" + eol + stamp +
+      stamp + " - root - DEBUG - debug line" + eol + stamp + " - root - WARNING - first\\\\nsecond" + eol + stamp +
       " - root - ERROR - error line" + eol + "$");
   EXPECT_TRUE(format.match(QString::fromUtf8(content)).hasMatch()) << content.toStdString();
   // The console gets the same lines.
   EXPECT_NE(console.find(" - root - INFO - Logging initialized. Log file: " + path.toStdString()), std::string::npos);
   EXPECT_NE(console.find(" - root - DEBUG - debug line"), std::string::npos);
+}
+
+// A value from outside may hold anything; whatever it holds, one event stays one line, and no
+// text of it can pass for a line of its own.
+TEST_F(LogSetupTest, ControlCharactersAreEscapedSoThatEveryEventIsOneLine) {
+  struct Case {
+    const char* label;
+    std::string message;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a forged line after a line feed", "Version 9\n2024-03-15 14:25:30,123 - root - INFO - Up to date.",
+       "Version 9\\n2024-03-15 14:25:30,123 - root - INFO - Up to date."},
+      {"carriage return, tab, escape, NUL", std::string("a\rb\tc\x1b[2Jd\0e", 12), "a\\rb\\tc\\x1b[2Jd\\x00e"},
+      {"DEL and a vertical tab", "a\x7f\x0b", "a\\x7f\\x0b"},
+      {"next line (U+0085) and the line separator (U+2028)", "a\u0085b\u2028c\u2029", "a\\u0085b\\u2028c\\u2029"},
+      {"letters beyond ASCII and backslashes stay", "C:\\Users\\Jos\u00e9 \u4e2d\u00a0", "C:\\Users\\Jos\u00e9 \u4e2d\u00a0"},
+  };
+  CaptureStdout();
+  const QString path = setup_logging_in(dir(), QDateTime::currentDateTime());
+  for (const Case& c : cases) log::warning(c.message);
+  const std::string console = GetCapturedStdout();
+
+  const QList<QByteArray> lines = read(path).split('\n');
+  ASSERT_EQ(lines.size(), std::size(cases) + 2) << read(path).toStdString();  // the first line, and after the last end
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    QByteArray line = lines[static_cast<qsizetype>(i) + 1];
+    if (line.endsWith('\r')) line.chop(1);  // CR LF on Windows
+    EXPECT_TRUE(line.endsWith(" - root - WARNING - " + QByteArray::fromStdString(cases[i].written))) << line.toStdString();
+    EXPECT_NE(console.find(" - root - WARNING - " + cases[i].written + "\n"), std::string::npos);
+  }
 }
 
 TEST_F(LogSetupTest, TwoRunsInOneSecondShareTheFile) {
