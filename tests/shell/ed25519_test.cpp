@@ -1,7 +1,7 @@
 // Ed25519 against the RFC 8032 vectors and their hostile variants, and the release side's key:
 // signing, sealing with a passphrase and opening again.
 #include "shell/ed25519.h"
-#include "shell/signing_key.h"
+#include "signing_key.h"
 #include "support/http_test_server.h"
 
 #include "test_data.h"

@@ -4,7 +4,7 @@
 #include "verbs.h"
 
 #include "shell/ed25519.h"
-#include "shell/signing_key.h"
+#include "signing_key.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/signing_key.h"
+#include "signing_key.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
