@@ -8,6 +8,7 @@
 #include "screen/checkin_kiosk.h"
 #include "screen/staff_exit.h"
 #include "screen/scaled_design_view.h"
+#include "screen/update_windows.h"
 #include "shell/deployment_settings.h"
 #include "shell/display_scale.h"
 #include "shell/json_excerpt.h"
@@ -134,6 +135,7 @@ bool BackgroundWindow::load_configuration() {
     update_settings_.public_key = deployment.update_public_key;
     update_settings_.max_bytes = deployment.update_max_bytes;
     update_settings_.download_timeout_ms = deployment.update_download_timeout_s * 1000;
+    update_settings_.question_timeout_ms = deployment.update_question_timeout_s * 1000;
     for (const QString& name : deployment.unusable) {
       log::warning(QStringLiteral("Deployment setting %1 is not a positive whole number; its default is used").arg(name));
     }
@@ -197,17 +199,12 @@ void BackgroundWindow::load_stylesheet() {
 }
 
 void BackgroundWindow::check_for_updates() {
-  UpdateChecker(update_settings_, current_version, &BackgroundWindow::ask_about_update).check_for_updates();
+  UpdateChecker(update_settings_, current_version, &BackgroundWindow::ask_about_update, &show_update_download)
+      .check_for_updates();
 }
 
-bool BackgroundWindow::ask_about_update(const QString& title, const QString& text) {
-  // No parent: the main window is not visible yet.
-  QMessageBox box;
-  box.setIcon(QMessageBox::Information);
-  box.setWindowTitle(title);
-  box.setText(text);
-  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+UpdateAnswer BackgroundWindow::ask_about_update(const QString& title, const QString& text, int timeout_ms) {
+  return ask_update_question(title, text, timeout_ms);
 }
 
 std::unique_ptr<OdbcConnection> BackgroundWindow::get_checkin_db_connection() const {

@@ -56,8 +56,9 @@ class BackgroundWindow : public QMainWindow {
   void check_for_updates();
 
   // A modal information box without a parent (the window is not shown yet) with `title`,
-  // `text` and the buttons Yes and No; true when Yes was chosen.
-  static bool ask_about_update(const QString& title, const QString& text);
+  // `text` as plain text and the buttons Yes and No; NoAnswer once `timeout_ms` has passed
+  // without an answer (ask_update_question).
+  static UpdateAnswer ask_about_update(const QString& title, const QString& text, int timeout_ms);
 
   // The start-up connection check of each database: an open connection, or nullptr (logged).
   std::unique_ptr<OdbcConnection> get_checkin_db_connection() const;

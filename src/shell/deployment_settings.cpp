@@ -76,6 +76,10 @@ DeploymentSettings read_deployment_settings() {
       positive_number(setting("KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", QStringLiteral("update_download_timeout_s"), file),
                       std::numeric_limits<int>::max() / 1000, kDefaultUpdateDownloadTimeoutS,
                       QStringLiteral("update_download_timeout_s"), settings.unusable));
+  settings.update_question_timeout_s = static_cast<int>(
+      positive_number(setting("KIOSK_UPDATE_QUESTION_TIMEOUT_S", QStringLiteral("update_question_timeout_s"), file),
+                      std::numeric_limits<int>::max() / 1000, kDefaultUpdateQuestionTimeoutS,
+                      QStringLiteral("update_question_timeout_s"), settings.unusable));
   settings.staff_pin_hash = setting("KIOSK_STAFF_PIN_HASH", QStringLiteral("staff_pin_hash"), file);
   settings.metrics_listen = setting("KIOSK_METRICS_LISTEN", QStringLiteral("metrics_listen"), file);
   DatabaseTimeLimits& limits = settings.database_time_limits;

@@ -13,6 +13,7 @@ namespace kiosk {
 
 inline constexpr qint64 kDefaultUpdateMaxBytes = qint64(512) * 1024 * 1024;
 inline constexpr int kDefaultUpdateDownloadTimeoutS = 600;
+inline constexpr int kDefaultUpdateQuestionTimeoutS = 60;
 
 // How long every database connection may wait, in whole seconds: to log in, and for each
 // statement (a lock wait included). Every database wait of the kiosk has one of these limits.
@@ -29,6 +30,8 @@ struct DeploymentSettings {
   QString update_public_key;   // Ed25519 key that signs updates, 64 hex digits; empty when not set
   qint64 update_max_bytes = kDefaultUpdateMaxBytes;
   int update_download_timeout_s = kDefaultUpdateDownloadTimeoutS;
+  // How long the "Update Available" question waits for an answer before it counts as No.
+  int update_question_timeout_s = kDefaultUpdateQuestionTimeoutS;
   QString staff_pin_hash;  // salted hash of the staff PIN (staff_pin.h); empty when not set
   // Where the metrics endpoint listens, HOST:PORT (metrics_endpoint.h); empty: no endpoint.
   QString metrics_listen;
@@ -40,7 +43,8 @@ struct DeploymentSettings {
 
 // Each value from its environment variable (KIOSK_ENCRYPTION_KEY, KIOSK_UPDATE_SERVER_URL,
 // KIOSK_UPDATE_PASSWORD, KIOSK_UPDATE_PUBLIC_KEY, KIOSK_UPDATE_MAX_BYTES,
-// KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S, KIOSK_STAFF_PIN_HASH, KIOSK_METRICS_LISTEN) when that is set and not empty, else
+// KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S, KIOSK_UPDATE_QUESTION_TIMEOUT_S, KIOSK_STAFF_PIN_HASH,
+// KIOSK_METRICS_LISTEN) when that is set and not empty, else
 // from "deployment.ini" in the data directory, section [deployment], keys named as the variables
 // without "KIOSK_" in lower case. A missing or unreadable file, section or key leaves the value empty (or at its
 // default); never throws. The database time limits come the same way from

@@ -4,7 +4,10 @@
 #include "shell/ed25519.h"
 #include "shell/json_excerpt.h"
 #include "shell/log.h"
+#include "shell/log_format.h"
+#include "shell/update_manifest.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -33,7 +36,7 @@ const QString kSignatureMismatch = QStringLiteral("the signature does not match"
 constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 constexpr int kMaxAnswerDepth = 32;
 constexpr int kMaxVersionCharacters = 64;
-constexpr qint64 kMaxSignatureBytes = 1024;
+const std::string kProduct = "Kiosk";
 
 QString seconds_text(int ms) {
   return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
@@ -50,6 +53,7 @@ struct Request {
   QString what;           // "the answer", "the signature", "the update"
   GetLimits limits;
   QString deadline_text;  // a deadline passed; empty: the same words as no data at all
+  QString too_large_text = QString();  // a body past the limit; empty: "... is larger than <limit>"
 };
 
 QString no_answer_text(int ms) {
@@ -64,14 +68,44 @@ QString failure_text(const GetResult& result, const Request& request) {
     case GetResult::Failure::PastDeadline:
       return request.deadline_text.isEmpty() ? no_answer_text(request.limits.deadline_ms) : request.deadline_text;
     case GetResult::Failure::TooLarge:
-      return request.what + QStringLiteral(" is larger than ") + size_text(request.limits.max_bytes);
+      return request.too_large_text.isEmpty()
+                 ? request.what + QStringLiteral(" is larger than ") + size_text(request.limits.max_bytes)
+                 : request.too_large_text;
     case GetResult::Failure::Incomplete:
-      return request.what + QStringLiteral(" arrived incomplete (") + result.detail + QLatin1Char(')');
+      return request.what + QStringLiteral(" arrived incomplete, the answer was cut (") + result.detail + QLatin1Char(')');
     case GetResult::Failure::OtherOrigin:
-      return QStringLiteral("the update server redirected the request to another server");
+      return QStringLiteral("the update server redirected the request to another server, scheme or port");
+    case GetResult::Failure::TooManyRedirects:
+      return QStringLiteral("the update server redirected the request more than %1 times").arg(kMaxRedirects);
+    case GetResult::Failure::RedirectLoop:
+      return QStringLiteral("the update server redirected the request in a loop");
+    case GetResult::Failure::HeadTooLarge:
+      return QStringLiteral("the update server's headers are longer than ") + size_text(request.limits.max_head_bytes);
+    case GetResult::Failure::Encoded:
+      return request.what + QStringLiteral(" came with a Content-Encoding that was not asked for: ") + result.detail;
+    case GetResult::Failure::Malformed:
+      return QStringLiteral("the update server's answer is not valid HTTP: ") + result.detail;
     case GetResult::Failure::Sink: return result.detail;
+    case GetResult::Failure::Cancelled: return QStringLiteral("cancelled");
   }
   return QString();
+}
+
+// What a status other than 200 means, in words store IT can act on.
+QString status_reason(int status) {
+  QString words;
+  if (status == 401 || status == 403 || status == 407) {
+    words = QStringLiteral("the server refused the password");
+  } else if (status == 404 || status == 410) {
+    words = QStringLiteral("the file is missing on the server");
+  } else if (status >= 500) {
+    words = QStringLiteral("the server failed");
+  } else if (status >= 300 && status < 400) {
+    words = QStringLiteral("a redirect without an address to follow");
+  } else {
+    words = QStringLiteral("not an answer with the file");
+  }
+  return QStringLiteral(" The update server answered with status %1: %2.").arg(status).arg(words);
 }
 
 QUrl with_password(const QString& address, const QString& password) {
@@ -106,8 +140,16 @@ qsizetype code_points(const std::string& text) {
   return count;
 }
 
-// The server's version as the log and the question show it: text as it is, a number in JSON.
-QString version_text(const nlohmann::ordered_json& version) { return text_excerpt(version); }
+// The server's version as the log and the question show it: text as it is, a number in JSON,
+// every control character escaped as the log escapes it.
+QString version_text(const nlohmann::ordered_json& version) {
+  return QString::fromStdString(log::escape_control_characters(text_excerpt(version).toStdString()));
+}
+
+// The version as a manifest names it: text as it is, a number in its JSON form.
+std::string manifest_version(const nlohmann::ordered_json& version) {
+  return version.is_string() ? version.get<std::string>() : version.dump();
+}
 
 // True when `newest` is greater than `current`. Two texts compare by code point (UTF-8 byte
 // order is code point order; the longer text wins on a common start), two numbers by value;
@@ -139,8 +181,12 @@ void warn_if_password_travels_in_clear(const UpdateSettings& settings) {
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(UpdateSettings settings, nlohmann::ordered_json current_version, AskYesNo ask)
-    : settings_(std::move(settings)), current_version_(std::move(current_version)), ask_(std::move(ask)) {}
+UpdateChecker::UpdateChecker(UpdateSettings settings, nlohmann::ordered_json current_version, AskUpdate ask,
+                             ShowDownload show_download)
+    : settings_(std::move(settings)),
+      current_version_(std::move(current_version)),
+      ask_(std::move(ask)),
+      show_download_(std::move(show_download)) {}
 
 void UpdateChecker::check_for_updates() {
   const auto fail = [](const QString& description) {
@@ -156,7 +202,7 @@ void UpdateChecker::check_for_updates() {
         fetch_small(QUrl(settings_.server_url + kLatestVersionPath), request, settings_.password);
     if (answer.result.failure != GetResult::Failure::None) return fail(failure_text(answer.result, request));
     if (answer.result.status != 200) {
-      log::error("Failed to check for updates.");
+      log::error(QStringLiteral("Failed to check for updates.") + status_reason(answer.result.status));
       return;
     }
 
@@ -203,13 +249,110 @@ void UpdateChecker::check_for_updates() {
   }
 }
 
+namespace {
+
+// The signature file, fetched and checked in form, signature, product, version and size before
+// anything of the update is asked for; the manifest, or empty with the reason in `why`.
+std::optional<UpdateManifest> fetch_manifest(const UpdateSettings& settings, const ed25519::PublicKey& key,
+                                             const nlohmann::ordered_json& offered,
+                                             const nlohmann::ordered_json& current, QString& why) {
+  const Request request{QStringLiteral("the signature"),
+                        {settings.timeout_ms, settings.timeout_ms, kMaxSignatureFileBytes}, QString()};
+  const SmallBody answer =
+      fetch_small(with_password(settings.server_url + kSignaturePath, settings.password), request, settings.password);
+  if (answer.result.failure != GetResult::Failure::None) {
+    why = QStringLiteral("cannot fetch the signature: ") + failure_text(answer.result, request);
+    return std::nullopt;
+  }
+  if (answer.result.status != 200) {
+    why = QStringLiteral("the update server has no signature for it.") + status_reason(answer.result.status);
+    return std::nullopt;
+  }
+  std::string problem;
+  std::optional<UpdateManifest> manifest = read_signature_file(answer.bytes.toStdString(), key, problem);
+  if (!manifest) {
+    why = QString::fromStdString(problem);
+  } else if (manifest->product != kProduct) {
+    why = QStringLiteral("the signature is for another product: ") + json_excerpt(manifest->product);
+  } else if (manifest->version != manifest_version(offered)) {
+    why = QStringLiteral("the signature is for version %1, not for the version offered (%2)")
+              .arg(json_excerpt(manifest->version), json_excerpt(manifest_version(offered)));
+  } else if (QString ignored; is_newer(offered, current, ignored) != std::optional<bool>(true)) {
+    why = QStringLiteral("the signed version %1 is not newer than the installed version %2")
+              .arg(json_excerpt(manifest->version), json_excerpt(current));
+  } else if (manifest->size > settings.max_bytes) {
+    why = QStringLiteral("the update is larger than ") + size_text(settings.max_bytes);
+  } else {
+    return manifest;
+  }
+  return std::nullopt;
+}
+
+// Where the update is written while it arrives, and the digest of what was written. Beside the
+// target, renamed over it only once complete and checked, so that a failure leaves an earlier
+// download as it was; the temporary file removes itself unless it was renamed.
+class PartFile {
+ public:
+  PartFile() { file_.emplace(QDir::current().filePath(kUpdateFileName + QStringLiteral(".XXXXXX.part"))); }
+
+  bool open() { return file_->open(); }
+  QString cannot_write() const { return QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, file_->errorString()); }
+
+  QString write(QByteArrayView piece) {
+    digest_.addData(piece);
+    return file_->write(piece.data(), piece.size()) == piece.size() ? QString() : cannot_write();
+  }
+  bool flush() { return file_->flush(); }
+  QByteArray sha256() const { return digest_.result(); }
+
+  // std::filesystem::rename replaces an existing file in one step on every platform (QFile's
+  // rename refuses to). Windows renames only a file nobody holds open, and QTemporaryFile's
+  // close() keeps its handle (it only rewinds): the object goes first, its path stays, and a
+  // failed rename removes the piece itself. Empty, or why it failed.
+  QString move_into_place() {
+    const std::filesystem::path part_path = file_->filesystemFileName();
+    file_->setAutoRemove(false);
+    file_.reset();
+    std::error_code failure;
+    std::filesystem::rename(part_path, QFile(kUpdateFileName).filesystemFileName(), failure);
+    if (!failure) return QString();
+    std::error_code ignored;
+    std::filesystem::remove(part_path, ignored);
+    return QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, QString::fromStdString(failure.message()));
+  }
+
+ private:
+  std::optional<QTemporaryFile> file_;  // held in an optional so that it can be let go of before the rename
+  QCryptographicHash digest_{QCryptographicHash::Sha256};
+};
+
+// Why the update that arrived is not the one its manifest signed, or empty when it is.
+QString manifest_mismatch(const UpdateManifest& manifest, qint64 size, const QByteArray& sha256) {
+  if (size != manifest.size) {
+    return QStringLiteral("the update is %1 bytes, its signature says %2").arg(size).arg(manifest.size);
+  }
+  if (sha256 != QByteArray(reinterpret_cast<const char*>(manifest.sha256.data()), qsizetype(manifest.sha256.size()))) {
+    return QStringLiteral("the update's SHA-256 does not match its signature");
+  }
+  return QString();
+}
+
+}  // namespace
+
 void UpdateChecker::prompt_for_update(const nlohmann::ordered_json& newest_version) {
   const QString text = QStringLiteral("A new version (%1) is available. Would you like to update?")
                            .arg(version_text(newest_version));
-  if (ask_ && ask_(QStringLiteral("Update Available"), text)) download_and_install_update();
+  if (!ask_) return;
+  const UpdateAnswer answer = ask_(QStringLiteral("Update Available"), text, settings_.question_timeout_ms);
+  if (answer == UpdateAnswer::NoAnswer) {
+    log::info(QStringLiteral("Nobody answered the update question within %1 seconds: not updating.")
+                  .arg(seconds_text(settings_.question_timeout_ms)));
+  } else if (answer == UpdateAnswer::Yes) {
+    download_and_install_update(newest_version);
+  }
 }
 
-void UpdateChecker::download_and_install_update() {
+void UpdateChecker::download_and_install_update(const nlohmann::ordered_json& offered_version) {
   const auto fail = [](const QString& description) {
     log::error(QStringLiteral("Error downloading update: ") + description);
   };
@@ -220,86 +363,48 @@ void UpdateChecker::download_and_install_update() {
       key = ed25519::parse_public_key(settings_.public_key.toStdString());
       if (!key) return fail(QStringLiteral("the update public key (update_public_key) is not 64 hexadecimal digits"));
     }
+    const std::unique_ptr<DownloadView> view = show_download_ ? show_download_() : nullptr;
 
-    // The signature first: without one there is no point in fetching the file.
-    QByteArray signature;
+    // The signature first: without a good one there is no point in fetching the file.
+    std::optional<UpdateManifest> manifest;
     if (key) {
-      const Request request{QStringLiteral("the signature"),
-                            {settings_.timeout_ms, settings_.timeout_ms, kMaxSignatureBytes}, QString()};
-      const SmallBody answer =
-          fetch_small(with_password(settings_.server_url + kSignaturePath, settings_.password), request,
-                      settings_.password);
-      if (answer.result.failure != GetResult::Failure::None) {
-        return fail(QStringLiteral("cannot fetch the signature: ") + failure_text(answer.result, request));
-      }
-      if (answer.result.status != 200) {
-        return fail(QStringLiteral("the update server has no signature for it (status %1)").arg(answer.result.status));
-      }
-      signature = answer.bytes;
+      QString why;
+      manifest = fetch_manifest(settings_, *key, offered_version, current_version_, why);
+      if (!manifest) return fail(why);
     }
 
-    // Written beside the target and renamed over it only once complete and verified, so that a
-    // failure leaves an earlier download as it was; the temporary file removes itself unless it
-    // was renamed.
-    // Held in an optional so that it can be let go of before the rename (see there).
-    std::optional<QTemporaryFile> part_file;
-    part_file.emplace(QDir::current().filePath(kUpdateFileName + QStringLiteral(".XXXXXX.part")));
-    QTemporaryFile& part = *part_file;
-    const auto cannot_write = [&part] {
-      return QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, part.errorString());
-    };
-    if (!part.open()) return fail(cannot_write());
-
-    const Request request{QStringLiteral("the update"),
-                          {settings_.timeout_ms, settings_.download_timeout_ms, settings_.max_bytes},
-                          QStringLiteral("the update did not arrive within %1 seconds")
-                              .arg(seconds_text(settings_.download_timeout_ms))};
-    const GetResult answer = bounded_get(
-        with_password(settings_.server_url + kDownloadPath, settings_.password), request.limits,
-        [&](QByteArrayView piece) {
-          return part.write(piece.data(), piece.size()) == piece.size() ? QString() : cannot_write();
-        },
-        settings_.password);
-    if (answer.failure != GetResult::Failure::None) return fail(failure_text(answer, request));
-    if (answer.status != 200) {
-      log::error("Failed to download update.");
+    PartFile part;
+    if (!part.open()) return fail(part.cannot_write());
+    const Request request{
+        QStringLiteral("the update"),
+        {settings_.timeout_ms, settings_.download_timeout_ms, manifest ? manifest->size : settings_.max_bytes},
+        QStringLiteral("the update did not arrive within %1 seconds").arg(seconds_text(settings_.download_timeout_ms)),
+        manifest ? QStringLiteral("the update is longer than its signature says (%1 bytes)").arg(manifest->size)
+                 : QString()};
+    GetWatch watch;
+    if (view) {
+      watch.progress = [&view](qint64 received, qint64 total) { view->show_progress(received, total); };
+      watch.cancelled = [&view] { return view->cancel_pressed(); };
+    }
+    const GetResult answer =
+        bounded_get(with_password(settings_.server_url + kDownloadPath, settings_.password), request.limits,
+                    [&part](QByteArrayView piece) { return part.write(piece); }, settings_.password, watch);
+    if (answer.failure == GetResult::Failure::Cancelled) {
+      log::info(QStringLiteral("Update download cancelled; an earlier %1 is kept as it was.").arg(kUpdateFileName));
       return;
     }
-    if (!part.flush()) return fail(cannot_write());
-    if (!key && !answer.length_known) {
-      return fail(QStringLiteral("the update arrived chunked, without a Content-Length: without a signature "
-                                 "(update_public_key) a cut one cannot be told from a whole one"));
+    if (answer.failure != GetResult::Failure::None) return fail(failure_text(answer, request));
+    if (answer.status != 200) {
+      log::error(QStringLiteral("Failed to download update.") + status_reason(answer.status));
+      return;
     }
-
-    if (key) {
-      // Pure Ed25519 reads the whole message at once: the file is mapped, not read into memory.
-      const qint64 size = part.size();
-      uchar* mapped = size > 0 ? part.map(0, size) : nullptr;
-      if (size > 0 && mapped == nullptr) {
-        return fail(QStringLiteral("cannot read back %1: %2").arg(kUpdateFileName, part.errorString()));
+    if (!part.flush()) return fail(part.cannot_write());
+    if (manifest) {
+      if (const QString mismatch = manifest_mismatch(*manifest, answer.body_bytes, part.sha256()); !mismatch.isEmpty()) {
+        return fail(mismatch);
       }
-      const bool verified =
-          ed25519::verify(*key, std::span<const std::uint8_t>(mapped, static_cast<std::size_t>(size)),
-                          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(signature.constData()),
-                                                        static_cast<std::size_t>(signature.size())));
-      if (mapped != nullptr) part.unmap(mapped);
-      if (!verified) return fail(kSignatureMismatch);
     }
-
-    // std::filesystem::rename replaces an existing file in one step on every platform (QFile's
-    // rename refuses to). Windows renames only a file nobody holds open, and QTemporaryFile's
-    // close() keeps its handle (it only rewinds): the object goes first, its path stays, and a
-    // failed rename removes the piece itself.
-    const std::filesystem::path part_path = part.filesystemFileName();
-    part.setAutoRemove(false);
-    part_file.reset();
-    std::error_code failure;
-    std::filesystem::rename(part_path, QFile(kUpdateFileName).filesystemFileName(), failure);
-    if (failure) {
-      std::error_code ignored;
-      std::filesystem::remove(part_path, ignored);
-      return fail(QStringLiteral("cannot write %1: %2").arg(kUpdateFileName, QString::fromStdString(failure.message())));
-    }
+    if (const QString failure = part.move_into_place(); !failure.isEmpty()) return fail(failure);
     log::info("Update downloaded successfully.");
     if (!key) {
       log::warning(QStringLiteral("%1 is not verified: no update public key (update_public_key) is set")

@@ -851,22 +851,26 @@ TEST(Startup, TheUpdateQuestionSaysYesOnlyForYes) {
   struct Case {
     const char* label;
     ModalAnswerer::Action answer;
-    bool yes;
+    UpdateAnswer expected;
   };
   const Case cases[] = {
-      {"Yes", ModalAnswerer::click_button(QStringLiteral("Yes")), true},
-      {"No", ModalAnswerer::click_button(QStringLiteral("No")), false},
-      {"closed with Escape", ModalAnswerer::press_escape(), false},
+      {"Yes", ModalAnswerer::click_button(QStringLiteral("Yes")), UpdateAnswer::Yes},
+      {"No", ModalAnswerer::click_button(QStringLiteral("No")), UpdateAnswer::No},
+      {"closed with Escape", ModalAnswerer::press_escape(), UpdateAnswer::No},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ModalAnswerer answerer;
     answerer.expect(QStringLiteral("Update Available"), c.answer);
 
-    EXPECT_EQ(BackgroundWindow::ask_about_update(QStringLiteral("Update Available"), QStringLiteral("A new version")),
-              c.yes);
+    EXPECT_EQ(BackgroundWindow::ask_about_update(QStringLiteral("Update Available"), QStringLiteral("A new version"),
+                                                 60'000),
+              c.expected);
     EXPECT_TRUE(answerer.all_used());
   }
+  // Nobody there: the box closes by itself.
+  EXPECT_EQ(BackgroundWindow::ask_about_update(QStringLiteral("Update Available"), QStringLiteral("A new version"), 200),
+            UpdateAnswer::NoAnswer);
 }
 
 // Whatever the update server answers, start-up goes on to the database check.

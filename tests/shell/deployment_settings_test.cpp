@@ -70,6 +70,7 @@ TEST_F(DeploymentSettingsTest, NothingSetLeavesEveryValueEmpty) {
   EXPECT_TRUE(settings.metrics_listen.isEmpty());
   EXPECT_EQ(settings.update_max_bytes, 512 * 1024 * 1024);
   EXPECT_EQ(settings.update_download_timeout_s, 600);
+  EXPECT_EQ(settings.update_question_timeout_s, 60);
   EXPECT_TRUE(settings.unusable.isEmpty());
 }
 
@@ -108,8 +109,9 @@ TEST_F(DeploymentSettingsTest, EachEnvironmentVariableWinsOverTheFile) {
 
 TEST_F(DeploymentSettingsTest, TheUpdateLimitsAndKeyComeFromTheEnvironmentOrTheFile) {
   write_ini("[deployment]\nupdate_public_key = file-key\nupdate_max_bytes = 1048576\n"
-            "update_download_timeout_s = 30\n");
+            "update_download_timeout_s = 30\nupdate_question_timeout_s = 15\n");
   DeploymentSettings settings = read_deployment_settings();
+  EXPECT_EQ(settings.update_question_timeout_s, 15);
   EXPECT_EQ(settings.update_public_key, "file-key");
   EXPECT_EQ(settings.update_max_bytes, 1048576);
   EXPECT_EQ(settings.update_download_timeout_s, 30);

@@ -7,6 +7,7 @@
 
 #include "test_data.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -382,31 +383,44 @@ TEST_F(KioskConfigTest, SignedUpdateRoundTrip) {
 
   const QByteArray update = testing::HttpTestServer::pattern(0, 200'000);
   write(file("Kiosk.exe"), update);
-  const Outcome sign = run({"sign", "Kiosk.exe", "--key", "release-key.pem"});
+  const Outcome sign = run({"sign", "Kiosk.exe", "--key", "release-key.pem", "--version", "2.0"});
   ASSERT_EQ(sign.status, 0) << sign.err.toStdString();
   const QByteArray signature = read(file("Kiosk.exe.sig"));
-  EXPECT_EQ(signature.size(), 64);
+  // The documented form, which a release pipeline can also make without kiosk-config.
+  const QByteArray manifest = "product: Kiosk\nversion: 2.0\nsize: 200000\nsha256: " +
+                              QCryptographicHash::hash(update, QCryptographicHash::Sha256).toHex() + "\n";
+  ASSERT_TRUE(signature.startsWith(manifest + "signature: ")) << signature.toStdString();
+  EXPECT_EQ(signature.size(), manifest.size() + 11 + 128 + 1);
+  EXPECT_TRUE(signature.endsWith('\n'));
 
-  const Outcome verified = run({"verify", "Kiosk.exe", "Kiosk.exe.sig", "--public-key", QString::fromLatin1(public_key)});
+  const QString key_text = QString::fromLatin1(public_key);
+  const Outcome verified = run({"verify", "Kiosk.exe", "Kiosk.exe.sig", "--public-key", key_text, "--version", "2.0"});
   EXPECT_EQ(verified.status, 0) << verified.err.toStdString();
 #ifdef Q_OS_WIN
-  EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches\r\n");  // a console line on Windows
+  EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches (Kiosk 2.0)\r\n");  // a console line on Windows
 #else
-  EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches\n");
+  EXPECT_EQ(verified.out, "Kiosk.exe: the signature matches (Kiosk 2.0)\n");
 #endif
+  const Outcome other_version = run({"verify", "Kiosk.exe", "Kiosk.exe.sig", "--public-key", key_text, "--version", "2.1"});
+  EXPECT_EQ(other_version.status, 1);
+  EXPECT_TRUE(other_version.err.startsWith("kiosk-config verify: Kiosk.exe: the signature is for version 2.0, not 2.1"))
+      << other_version.err.toStdString();
 
+  // Served as a release is published, and taken by a kiosk through its whole check.
   testing::HttpTestServer server;
   server.answer("/download-update/Kiosk", {200, update});
   server.answer("/download-signature/Kiosk", {200, signature});
+  server.answer("/latest-version/Kiosk", {200, R"({"version": "2.0"})"});
   UpdateSettings settings{server.base_url(), "pw", 5000};
-  settings.public_key = QString::fromLatin1(public_key);
+  settings.public_key = key_text;
   ASSERT_TRUE(QDir(temp_.path()).mkdir("kiosk"));
   const QString previous = QDir::currentPath();
   QDir::setCurrent(file("kiosk"));
   testing::LogCapture log;
-  UpdateChecker(settings, "1.0", nullptr).download_and_install_update();
+  UpdateChecker(settings, "1.0", [](const QString&, const QString&, int) { return UpdateAnswer::Yes; })
+      .check_for_updates();
   QDir::setCurrent(previous);
-  EXPECT_EQ(log.lines(), QStringList{"INFO - Update downloaded successfully."});
+  EXPECT_EQ(log.lines(), (QStringList{"INFO - New version available: 2.0", "INFO - Update downloaded successfully."}));
   EXPECT_EQ(read(file("kiosk/Kiosk_update.exe")), update);
 }
 
@@ -418,7 +432,7 @@ TEST_F(KioskConfigTest, SigningRefusesWhatItCannotStandBehind) {
   const Outcome other = run({"signing-keygen", "other.pem"}, "other phrase\n");
   ASSERT_EQ(other.status, 0) << other.err.toStdString();
   write(file("Kiosk.exe"), "program");
-  ASSERT_EQ(run({"sign", "Kiosk.exe", "--key", "key.pem", "--out", "good.sig"}, "first phrase\n").status, 0);
+  ASSERT_EQ(run({"sign", "Kiosk.exe", "--key", "key.pem", "--version", "2.0", "--out", "good.sig"}, "first phrase\n").status, 0);
 
   struct Case {
     const char* label;
@@ -431,21 +445,26 @@ TEST_F(KioskConfigTest, SigningRefusesWhatItCannotStandBehind) {
       {"keygen without a passphrase", {"signing-keygen", "new.pem"}, "", 1,
        "kiosk-config signing-keygen: no passphrase"},
       {"keygen without a file", {"signing-keygen"}, "pw\n", 2, "kiosk-config signing-keygen: "},
-      {"sign with the wrong passphrase", {"sign", "Kiosk.exe", "--key", "key.pem"}, "second phrase\n", 1,
-       "kiosk-config sign: key.pem is no Ed25519 private key, or the passphrase does not open it"},
-      {"sign with a file that is no key", {"sign", "Kiosk.exe", "--key", "Kiosk.exe"}, "first phrase\n", 1,
-       "kiosk-config sign: Kiosk.exe is no Ed25519 private key"},
-      {"sign without a key", {"sign", "Kiosk.exe"}, "", 2, "kiosk-config sign: give the private key file"},
-      {"sign a missing file", {"sign", "missing.exe", "--key", "key.pem"}, "first phrase\n", 1,
+      {"sign with the wrong passphrase", {"sign", "Kiosk.exe", "--key", "key.pem", "--version", "2.0"},
+       "second phrase\n", 1, "kiosk-config sign: key.pem is no Ed25519 private key, or the passphrase does not open it"},
+      {"sign with a file that is no key", {"sign", "Kiosk.exe", "--key", "Kiosk.exe", "--version", "2.0"},
+       "first phrase\n", 1, "kiosk-config sign: Kiosk.exe is no Ed25519 private key"},
+      {"sign without a key", {"sign", "Kiosk.exe", "--version", "2.0"}, "", 2,
+       "kiosk-config sign: give the private key file"},
+      {"sign without a version", {"sign", "Kiosk.exe", "--key", "key.pem"}, "first phrase\n", 2,
+       "kiosk-config sign: give the version"},
+      {"sign a version with a line break", {"sign", "Kiosk.exe", "--key", "key.pem", "--version", "2.0\nsize: 1"},
+       "first phrase\n", 2, "kiosk-config sign: the version holds a control character"},
+      {"sign a missing file", {"sign", "missing.exe", "--key", "key.pem", "--version", "2.0"}, "first phrase\n", 1,
        "kiosk-config sign: cannot read missing.exe: "},
       {"verify with another key", {"verify", "Kiosk.exe", "good.sig", "--public-key", QString::fromLatin1(other.out.trimmed())},
        "", 1, "kiosk-config verify: Kiosk.exe: the signature does not match"},
       {"verify a changed file", {"verify", "good.sig", "good.sig", "--public-key", public_key}, "", 1,
-       "kiosk-config verify: good.sig: the signature does not match"},
+       "kiosk-config verify: good.sig: the file is not the one signed (its size or SHA-256 differs)"},
       {"verify with a key that is not hex", {"verify", "Kiosk.exe", "good.sig", "--public-key", "xyz"}, "", 1,
        "kiosk-config verify: the public key must be 64 hexadecimal digits"},
-      {"verify a signature file too long", {"verify", "Kiosk.exe", "key.pem", "--public-key", public_key}, "", 1,
-       "kiosk-config verify: cannot read key.pem: it is larger than 64 bytes"},
+      {"verify a file that is no signature file", {"verify", "Kiosk.exe", "key.pem", "--public-key", public_key}, "",
+       1, "kiosk-config verify: Kiosk.exe: the signature file is not the five lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -29,9 +29,7 @@ constexpr qint64 kMostGrowth = 24 * kMiB;
 
 const QString kCheckError = QStringLiteral("ERROR - Error checking for updates: ");
 const QString kDownloadError = QStringLiteral("ERROR - Error downloading update: ");
-const QString kUnprovenChunked = kDownloadError + QStringLiteral(
-    "the update arrived chunked, without a Content-Length: without a signature (update_public_key) a cut one "
-    "cannot be told from a whole one");
+const QString kCut = QStringLiteral("the update arrived incomplete, the answer was cut (...");
 
 QByteArray nested_version(int depth) {
   return "{\"version\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
@@ -77,7 +75,19 @@ TEST_F(UpdateCheckTest, HostileVersionAnswersAreLoggedAndNothingIsAsked) {
       {"over 64 KiB, without a length", {200, {}, Delivery::WithoutLength, {}, 64 * kMiB},
        kCheckError + "the answer is larger than 64 KiB"},
       {"cut without a length", {200, version_answer("9.9"), Delivery::CutWithoutLength},
-       kCheckError + "the answer arrived incomplete (no Content-Length, and not chunked)"},
+       kCheckError + "the answer arrived incomplete, the answer was cut (no Content-Length, and not chunked)"},
+      {"gzip", {200, version_answer("9.9"), Delivery::Whole, {{"Content-Encoding", "gzip"}}},
+       kCheckError + "the answer came with a Content-Encoding that was not asked for: \"gzip\""},
+      {"a header flood", {200, {}, Delivery::HeaderFlood},
+       kCheckError + "the update server's headers are longer than 32 KiB"},
+      {"a bad chunk size",
+       {200, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{\"version\": \"9.9\"}\r\n0\r\n\r\n", Delivery::Raw},
+       kCheckError + "the update server's answer is not valid HTTP: a bad chunk size: \"zz\""},
+      {"a chunk longer than its size",
+       {200, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{\"version\": \"9.9\"}\r\n0\r\n\r\n", Delivery::Raw},
+       kCheckError + "the update server's answer is not valid HTTP: a chunk longer than its size"},
+      {"no status line", {200, "<html>hello</html>\r\n\r\n", Delivery::Raw},
+       kCheckError + "the update server's answer is not valid HTTP: the answer does not start with an HTTP status line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -143,19 +153,29 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
        kDownloadError + "the update did not arrive within 0.6 seconds",
        [](UpdateSettings& s) { s.download_timeout_ms = 600; }},
       {"closed early with a Content-Length", {200, body, Delivery::CutHalfway},
-       kDownloadError + "the update arrived incomplete (..."},
+       kDownloadError + kCut},
       {"closed early without a Content-Length", {200, body, Delivery::CutWithoutLength},
-       kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
-      // Qt may take a connection closed between chunks for the end of the body: without a
-      // signature nothing can tell, so no unsigned chunked body is kept.
-      {"closed early, chunked", {200, body, Delivery::ChunkedCut}, kUnprovenChunked, nullptr,
-       kDownloadError + "the update arrived incomplete (..."},
-      {"whole and chunked, but unsigned", {200, body, Delivery::Chunked}, kUnprovenChunked},
+       kDownloadError + "the update arrived incomplete, the answer was cut (no Content-Length, and not chunked)"},
+      // A chunked body ends with its last chunk: a connection closed between chunks is a cut.
+      {"closed early, chunked", {200, body, Delivery::ChunkedCut},
+       kDownloadError + "the update arrived incomplete, the answer was cut (the connection closed after 500 bytes, "
+                        "before the last chunk)"},
       {"whole, but nothing says so", {200, body, Delivery::WithoutLength},
-       kDownloadError + "the update arrived incomplete (no Content-Length, and not chunked)"},
+       kDownloadError + "the update arrived incomplete, the answer was cut (no Content-Length, and not chunked)"},
       {"a redirect to another origin",
        {302, "moved", Delivery::Whole, {{"Location", (elsewhere.base_url() + "/evil").toUtf8()}}},
-       kDownloadError + "the update server redirected the request to another server"},
+       kDownloadError + "the update server redirected the request to another server, scheme or port"},
+      // The same host and port, spoken to in another protocol, is another origin.
+      {"a redirect to another scheme on the same host and port",
+       {302, "moved", Delivery::Whole,
+        {{"Location", QByteArray(server_.base_url().toUtf8()).replace("http://", "https://") + "/files/Kiosk"}}},
+       kDownloadError + "the update server redirected the request to another server, scheme or port"},
+      {"gzip", {200, body, Delivery::Whole, {{"Content-Encoding", "gzip"}}},
+       kDownloadError + "the update came with a Content-Encoding that was not asked for: \"gzip\""},
+      {"deflate, chunked", {200, body, Delivery::Chunked, {{"Content-Encoding", "deflate"}}},
+       kDownloadError + "the update came with a Content-Encoding that was not asked for: \"deflate\""},
+      {"a header flood", {200, {}, Delivery::HeaderFlood},
+       kDownloadError + "the update server's headers are longer than 32 KiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -166,7 +186,7 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
     if (c.adjust) c.adjust(s);
     const PeakResidentGrowth growth;
 
-    checker(s).download_and_install_update();
+    checker(s).download_and_install_update(testing::kOfferedVersion);
 
     expect_growth_below(growth, kMostGrowth);
     const QStringList lines = log_.lines();
@@ -175,6 +195,98 @@ TEST_F(UpdateCheckTest, HostileDownloadsLeaveTheEarlierFileAndNoPieces) {
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
   }
   EXPECT_EQ(elsewhere.targets().size(), 0);
+  EXPECT_EQ(server_.requests_for(QStringLiteral("/files/Kiosk")), 0);
+}
+
+// The size limit is a most: a body of exactly that many bytes is kept, one byte more is not,
+// however it is delivered.
+TEST_F(UpdateCheckTest, ABodyOfExactlyTheLimitIsKeptAndOneByteMoreIsNot) {
+  constexpr qint64 kLimit = 100'000;
+  struct Case {
+    const char* label;
+    Delivery delivery;
+    qint64 size;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"announced, exactly the limit", Delivery::Whole, kLimit, true},
+      {"announced, one byte over", Delivery::Whole, kLimit + 1, false},
+      {"chunked, exactly the limit", Delivery::Chunked, kLimit, true},
+      {"chunked, one byte over", Delivery::Chunked, kLimit + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    write_earlier_update("earlier update");
+    server_.answer(kDownloadPath, {200, {}, c.delivery, {}, c.size});
+    UpdateSettings s = settings();
+    s.max_bytes = kLimit;
+
+    checker(s).download_and_install_update(testing::kOfferedVersion);
+
+    if (c.kept) {
+      EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Update downloaded successfully."))) << logged().toStdString();
+      EXPECT_EQ(update_file_contents(), HttpTestServer::pattern(0, c.size));
+    } else {
+      EXPECT_EQ(log_.lines(), QStringList{kDownloadError + "the update is larger than 100000 bytes"});
+      EXPECT_EQ(update_file_contents(), QByteArray("earlier update"));
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+  }
+}
+
+// Redirects within the origin are followed by the kiosk itself, up to five for each request;
+// a sixth, or one back to an address already asked, ends the request.
+TEST_F(UpdateCheckTest, RedirectsWithinTheOriginAreFollowedUpToFive) {
+  const QByteArray body = HttpTestServer::pattern(0, 5000);
+  server_.answer(QStringLiteral("/files/Kiosk"), {200, body});
+  // kDownloadPath -> /hop/1 -> ... -> /hop/(n-1) -> /files/Kiosk: n redirects in all.
+  const auto chain = [this](int hops) {
+    for (int i = 0; i < hops; ++i) {
+      const QString from = i == 0 ? kDownloadPath : QStringLiteral("/hop/%1").arg(i);
+      const QByteArray to = i + 1 == hops ? "/files/Kiosk" : "/hop/" + QByteArray::number(i + 1);
+      server_.answer(from, {i % 2 == 0 ? 302 : 307, {}, Delivery::Whole, {{"Location", to}}});
+    }
+  };
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    QString line;
+  };
+  const Case cases[] = {
+      {"one", [&] { chain(1); }, "INFO - Update downloaded successfully."},
+      {"two", [&] { chain(2); }, "INFO - Update downloaded successfully."},
+      {"five", [&] { chain(5); }, "INFO - Update downloaded successfully."},
+      {"six", [&] { chain(6); }, kDownloadError + "the update server redirected the request more than 5 times"},
+      {"a loop",
+       [&] {
+         server_.answer(kDownloadPath, {301, {}, Delivery::Whole, {{"Location", "/loop/a"}}});
+         server_.answer(QStringLiteral("/loop/a"), {302, {}, Delivery::Whole, {{"Location", "/loop/b"}}});
+         server_.answer(QStringLiteral("/loop/b"), {302, {}, Delivery::Whole, {{"Location", "/loop/a"}}});
+       },
+       kDownloadError + "the update server redirected the request in a loop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    QFile::remove(update_file());
+    c.arrange();
+
+    checker(settings()).download_and_install_update(testing::kOfferedVersion);
+
+    const bool kept = c.line.startsWith(QStringLiteral("INFO"));
+    EXPECT_EQ(log_.lines().value(0), c.line) << logged().toStdString();
+    EXPECT_EQ(update_file_contents(), kept ? std::optional<QByteArray>(body) : std::nullopt);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+  }
+
+  // The version request follows them too.
+  log_.clear();
+  server_.answer(kVersionPath, {302, {}, Delivery::Whole, {{"Location", "/moved/version"}}});
+  server_.answer(QStringLiteral("/moved/version"), {308, {}, Delivery::Whole, {{"Location", "/moved/again"}}});
+  server_.answer(QStringLiteral("/moved/again"), {200, version_answer("1.0")});
+  checker(settings(), "1.0").check_for_updates();
+  EXPECT_EQ(log_.lines(), QStringList{"INFO - Application is up to date."});
 }
 
 TEST_F(UpdateCheckTest, HonestDeliveriesAreStreamedToTheFile) {
@@ -187,6 +299,9 @@ TEST_F(UpdateCheckTest, HonestDeliveriesAreStreamedToTheFile) {
       {"redirected within the origin, by path", {302, {}, Delivery::Whole, {{"Location", "/files/Kiosk"}}}},
       {"redirected within the origin, in full",
        {302, {}, Delivery::Whole, {{"Location", (server_.base_url() + "/files/Kiosk").toUtf8()}}}},
+      // A chunked body proves its own end with its last chunk.
+      {"chunked", {200, body, Delivery::Chunked}},
+      {"with Content-Encoding identity", {200, body, Delivery::Whole, {{"Content-Encoding", "identity"}}}},
   };
   server_.answer(QStringLiteral("/files/Kiosk"), {200, body});
   for (const Case& c : cases) {
@@ -195,7 +310,7 @@ TEST_F(UpdateCheckTest, HonestDeliveriesAreStreamedToTheFile) {
     QFile::remove(update_file());
     server_.answer(kDownloadPath, c.response);
 
-    checker(settings()).download_and_install_update();
+    checker(settings()).download_and_install_update(testing::kOfferedVersion);
 
     EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Update downloaded successfully."))) << logged().toStdString();
     EXPECT_EQ(update_file_contents(), body);
@@ -207,7 +322,7 @@ TEST_F(UpdateCheckTest, ALargeUpdateIsNeverHeldInMemory) {
   server_.answer(kDownloadPath, {200, {}, Delivery::Whole, {}, size});
   const PeakResidentGrowth growth;
 
-  checker(settings()).download_and_install_update();
+  checker(settings()).download_and_install_update(testing::kOfferedVersion);
 
   expect_growth_below(growth, kMostGrowth);
   EXPECT_TRUE(log_.contains(QStringLiteral("INFO - Update downloaded successfully."))) << logged().toStdString();

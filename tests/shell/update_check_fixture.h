@@ -22,6 +22,8 @@ namespace kiosk::testing {
 inline const QString kVersionPath = QStringLiteral("/latest-version/Kiosk");
 inline const QString kDownloadPath = QStringLiteral("/download-update/Kiosk");
 inline const QString kSignaturePath = QStringLiteral("/download-signature/Kiosk");
+// The version a download is offered as, newer than the fixture's installed "1.0".
+inline const nlohmann::ordered_json kOfferedVersion = "2.0";
 
 // True when `lines` is the one line `want`, or, when `want` ends with "...", one line that
 // starts with what comes before (for counts that depend on how the transfer was cut).
@@ -48,10 +50,12 @@ class UpdateCheckTest : public ::testing::Test {
 
   // A checker whose question is recorded in `asked` and answered with `answer_yes`.
   UpdateChecker checker(UpdateSettings settings, json current = "1.0") {
-    return UpdateChecker(std::move(settings), std::move(current), [this](const QString& title, const QString& text) {
-      asked << title + QStringLiteral(": ") + text;
-      return answer_yes;
-    });
+    return UpdateChecker(std::move(settings), std::move(current),
+                         [this](const QString& title, const QString& text, int timeout_ms) {
+                           asked << title + QStringLiteral(": ") + text;
+                           question_timeouts << timeout_ms;
+                           return answer_yes ? UpdateAnswer::Yes : UpdateAnswer::No;
+                         });
   }
 
   void serve_version(const QByteArray& body, int status = 200) {
@@ -86,6 +90,7 @@ class UpdateCheckTest : public ::testing::Test {
   HttpTestServer server_;
   LogCapture log_;
   QStringList asked;  // "title: text" of each question put
+  QList<int> question_timeouts;  // the time limit each question was put with
   bool answer_yes = false;
 };
 

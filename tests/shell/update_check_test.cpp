@@ -82,9 +82,14 @@ TEST_F(UpdateCheckTest, EveryUnusableAnswerIsLoggedAndNothingIsAsked) {
     QString line;
   };
   const Case cases[] = {
-      {"204", "1.0", 204, "", "ERROR - Failed to check for updates."},
-      {"404", "1.0", 404, R"({"version": "9.9"})", "ERROR - Failed to check for updates."},
-      {"500", "1.0", 500, R"({"version": "9.9"})", "ERROR - Failed to check for updates."},
+      {"204", "1.0", 204, "",
+       "ERROR - Failed to check for updates. The update server answered with status 204: not an answer with the file."},
+      {"401", "1.0", 401, R"({"version": "9.9"})",
+       "ERROR - Failed to check for updates. The update server answered with status 401: the server refused the password."},
+      {"404", "1.0", 404, R"({"version": "9.9"})",
+       "ERROR - Failed to check for updates. The update server answered with status 404: the file is missing on the server."},
+      {"500", "1.0", 500, R"({"version": "9.9"})",
+       "ERROR - Failed to check for updates. The update server answered with status 500: the server failed."},
       {"not JSON", "1.0", 200, "<html>new!</html>", "ERROR - Error checking for updates: the answer is not valid JSON"},
       {"not an object", "1.0", 200, R"(["9.9"])", "ERROR - Error checking for updates: the answer is not a JSON object"},
       {"no version", "1.0", 200, R"({"latest": "9.9"})",
@@ -174,11 +179,38 @@ TEST_F(UpdateCheckTest, TheQuestionShowsTheNewVersionAndOnlyYesDownloads) {
   EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2", "INFO - Update downloaded successfully.",
                                        kNotVerified}));
   EXPECT_EQ(update_file_contents(), QByteArray("new program"));
+  EXPECT_EQ(question_timeouts, (QList<int>{60'000, 60'000}));  // the default limit
+}
+
+// Nobody at the kiosk at a night-time restart: the question counts as No, and says so.
+TEST_F(UpdateCheckTest, AnUnansweredQuestionCountsAsNo) {
+  serve_version(R"({"version": "1.2"})");
+  server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
+  UpdateSettings s = settings();
+  s.question_timeout_ms = 15'000;
+  UpdateChecker unanswered(s, "1.1", [](const QString&, const QString&, int) { return UpdateAnswer::NoAnswer; });
+
+  unanswered.check_for_updates();
+
+  EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2",
+                                       "INFO - Nobody answered the update question within 15 seconds: not updating."}));
+  EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
+}
+
+// A version text is the server's: it reaches the log and the question as one line of plain text.
+TEST_F(UpdateCheckTest, AVersionWithControlCharactersWritesOneLineAndAsksInPlainText) {
+  serve_version(R"({"version": "9\n2024-03-15 14:25:30,123 - root - INFO - Up to date.\u001b[2J"})");
+
+  checker(settings(), "1.0").check_for_updates();
+
+  const QString shown = QStringLiteral("9\\n2024-03-15 14:25:30,123 - root - INFO - Up to date.\\x1b[2J");
+  EXPECT_EQ(log_.lines(), QStringList{"INFO - New version available: " + shown});
+  EXPECT_EQ(asked, QStringList{kQuestion.arg(shown)});
 }
 
 TEST_F(UpdateCheckTest, AQuestionThatFailsIsALoggedFailedCheck) {
   serve_version(R"({"version": "1.2"})");
-  UpdateChecker failing(settings(), "1.1", [](const QString&, const QString&) -> bool {
+  UpdateChecker failing(settings(), "1.1", [](const QString&, const QString&, int) -> UpdateAnswer {
     throw std::runtime_error("no screen to ask on");
   });
 
@@ -203,10 +235,20 @@ TEST_F(UpdateCheckTest, TheDownloadReplacesAnEarlierFileOnlyWhenItArrivedWhole) 
       {"200 replaces", true, {200, update, HttpTestServer::Delivery::Whole}, "INFO - Update downloaded successfully.", true},
       {"200 writes a first file", false, {200, update, HttpTestServer::Delivery::Whole},
        "INFO - Update downloaded successfully.", true},
-      {"403", true, {403, "forbidden", HttpTestServer::Delivery::Whole}, "ERROR - Failed to download update.", false},
+      {"403", true, {403, "forbidden", HttpTestServer::Delivery::Whole},
+       "ERROR - Failed to download update. The update server answered with status 403: the server refused the password.",
+       false},
       {"403 without an earlier file", false, {403, "forbidden", HttpTestServer::Delivery::Whole},
-       "ERROR - Failed to download update.", false},
-      {"204", true, {204, "", HttpTestServer::Delivery::Whole}, "ERROR - Failed to download update.", false},
+       "ERROR - Failed to download update. The update server answered with status 403: the server refused the password.",
+       false},
+      {"404", true, {404, "gone", HttpTestServer::Delivery::Whole},
+       "ERROR - Failed to download update. The update server answered with status 404: the file is missing on the server.",
+       false},
+      {"500", true, {500, "oops", HttpTestServer::Delivery::Whole},
+       "ERROR - Failed to download update. The update server answered with status 500: the server failed.", false},
+      {"204", true, {204, "", HttpTestServer::Delivery::Whole},
+       "ERROR - Failed to download update. The update server answered with status 204: not an answer with the file.",
+       false},
       {"connection closed part-way", true, {200, update, HttpTestServer::Delivery::CutHalfway}, "", false},
       {"server stalls part-way", true, {200, update, HttpTestServer::Delivery::StallHalfway},
        "ERROR - Error downloading update: the update server did not answer within 1.5 seconds", false},
@@ -220,7 +262,7 @@ TEST_F(UpdateCheckTest, TheDownloadReplacesAnEarlierFileOnlyWhenItArrivedWhole) 
     if (c.earlier_file) write_earlier_update(earlier);
     server_.answer(kDownloadPath, c.response);
 
-    checker(settings()).download_and_install_update();
+    checker(settings()).download_and_install_update(testing::kOfferedVersion);
 
     QStringList lines = log_.lines();
     if (c.replaced) {
@@ -248,7 +290,7 @@ TEST_F(UpdateCheckTest, AFileThatCannotBeWrittenIsALoggedFailure) {
   ASSERT_TRUE(QDir(work_.path()).mkdir(QStringLiteral("Kiosk_update.exe")));
   server_.answer(kDownloadPath, {200, "new program", HttpTestServer::Delivery::Whole});
 
-  checker(settings()).download_and_install_update();
+  checker(settings()).download_and_install_update(testing::kOfferedVersion);
 
   const QStringList lines = log_.lines();
   ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
@@ -283,7 +325,7 @@ TEST_F(UpdateCheckTest, ThePasswordGoesOutEncodedAndNeverIntoTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     server_.answer(kDownloadPath, c.response);
-    checker({c.base_url, password, 1500}).download_and_install_update();
+    checker({c.base_url, password, 1500}).download_and_install_update(testing::kOfferedVersion);
   }
 
   ASSERT_GE(server_.targets().size(), 4);

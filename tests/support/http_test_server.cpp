@@ -25,6 +25,8 @@ constexpr int kPieceTickMs = 2;
 // every 2 ms still kept Qt's chunked reading loop from ever finding the socket dry. Every
 // chunked body of the tests is either small or refused after its first megabyte.
 constexpr int kChunkedPieceTickMs = 10;
+// A header flood stops by itself after this much, should the client never stop reading.
+constexpr qint64 kMostFloodBytes = 64 * 1024 * 1024;
 
 QByteArray reason_phrase(int status) {
   switch (status) {
@@ -75,6 +77,18 @@ class BodyWriter : public QObject {
     const bool half = response_.delivery == Delivery::CutHalfway || response_.delivery == Delivery::StallHalfway ||
                       response_.delivery == Delivery::CutWithoutLength || response_.delivery == Delivery::ChunkedCut;
     end_ = half ? size / 2 : size;
+    if (response_.delivery == Delivery::Raw) {
+      socket_->write(response_.body);
+      socket_->disconnectFromHost();
+      finished_ = true;
+      return;
+    }
+    if (response_.delivery == Delivery::HeaderFlood) {
+      socket_->write("HTTP/1.1 200 OK\r\n");
+      connect(&tick_, &QTimer::timeout, this, [this] { flood(); });
+      tick_.start(kPieceTickMs);
+      return;
+    }
     socket_->write(head_of(response_));
     if (response_.delivery == Delivery::Trickle) {
       connect(&tick_, &QTimer::timeout, this, [this] { write_some(1); });
@@ -89,6 +103,19 @@ class BodyWriter : public QObject {
   }
 
  private:
+  // Header lines, a piece at a time as the socket drains, until the client goes or the most.
+  void flood() {
+    if (socket_->bytesToWrite() > 0) return;
+    QByteArray lines;
+    for (int i = 0; i < 64; ++i) lines += "X-Flood-" + QByteArray::number(sent_ + i) + ": " + QByteArray(1000, 'f') + "\r\n";
+    sent_ += 64;
+    socket_->write(lines);
+    if (sent_ * 1000 >= kMostFloodBytes) {
+      tick_.stop();
+      socket_->disconnectFromHost();
+    }
+  }
+
   QByteArray piece(qint64 size) const {
     return response_.generated_bytes > 0 ? HttpTestServer::pattern(sent_, size) : response_.body.mid(sent_, size);
   }

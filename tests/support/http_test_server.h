@@ -30,6 +30,8 @@ class HttpTestServer : public QObject {
     Chunked,           // chunked transfer encoding, ended by its last chunk
     ChunkedCut,        // chunked; half of the body, then the connection closes without the last chunk
     Trickle,           // the headers announce the whole body; then one byte every trickle_ms
+    HeaderFlood,       // the status line, then header lines without end (up to 64 MiB), never a body
+    Raw,               // `body` is the whole answer, status line and headers included, as it is
   };
 
   struct Response {

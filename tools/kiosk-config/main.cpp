@@ -84,15 +84,18 @@ const Verb kVerbs[] = {
      "The passphrase is KIOSK_SIGNING_PASSPHRASE, else the first line of standard input.\n"},
     {"sign", kiosk::config_tool::verb_sign, true, false,
      "write the signature file of an update",
-     "usage: kiosk-config sign FILE --key PRIVATE_KEY_FILE [--out SIGNATURE_FILE]\n\n"
-     "Writes the Ed25519 signature of FILE (64 bytes) to FILE.sig, or SIGNATURE_FILE, for the\n"
-     "update server to serve at /download-signature/Kiosk. The passphrase is\n"
+     "usage: kiosk-config sign FILE --key PRIVATE_KEY_FILE --version VERSION [--out SIGNATURE_FILE]\n\n"
+     "Writes the signature file of FILE released as VERSION (the text the update server offers\n"
+     "at /latest-version/Kiosk) to FILE.sig, or SIGNATURE_FILE, for the update server to serve\n"
+     "at /download-signature/Kiosk: the product, the version, the size and the SHA-256 of FILE,\n"
+     "and the Ed25519 signature of those four lines. The passphrase is\n"
      "KIOSK_SIGNING_PASSPHRASE, else the first line of standard input.\n"},
     {"verify", kiosk::config_tool::verb_verify, true, false,
      "check the signature file of an update",
-     "usage: kiosk-config verify FILE SIGNATURE_FILE --public-key KEY\n\n"
+     "usage: kiosk-config verify FILE SIGNATURE_FILE --public-key KEY [--version VERSION]\n\n"
      "Checks SIGNATURE_FILE against FILE and the public key (64 hexadecimal digits) as a kiosk\n"
-     "does before it keeps a download. Exits 1 when the signature does not match.\n"},
+     "does before it keeps a download: its form, its signature, the product, the version (when\n"
+     "given), the size and the SHA-256. Exits 1 when any of them does not match.\n"},
 };
 
 void print_overview(std::FILE* stream) {

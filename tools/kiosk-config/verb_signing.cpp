@@ -1,12 +1,16 @@
 // kiosk-config signing-keygen, sign and verify: the release side of signed updates. The private
 // key never leaves its passphrase-sealed file in the clear; the kiosk holds only the public key.
+// A signature file is the signed manifest of update_manifest.h: product, version, size and
+// SHA-256 of the file, so that a kiosk keeps only the release it was offered.
 #include "command_line.h"
 #include "verbs.h"
 
 #include "shell/ed25519.h"
+#include "shell/update_manifest.h"
 #include "signing_key.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -35,26 +39,16 @@ std::string read_passphrase() {
   return input;
 }
 
-// Runs `use` over the whole file at `path`, mapped rather than read (an update may be large).
-// Empty when the file cannot be opened or mapped, with the reason in `why`.
-template <typename Result>
-std::optional<Result> with_file_bytes(const QString& path, QString& why,
-                                      const std::function<Result(std::span<const std::uint8_t>)>& use) {
+// The size and SHA-256 of the file at `path`, read in pieces (an update may be large). Empty
+// when the file cannot be read, with the reason in `why`.
+std::optional<std::pair<qint64, QByteArray>> size_and_digest(const QString& path, QString& why) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !digest.addData(&file)) {
     why = file.errorString();
     return std::nullopt;
   }
-  const qint64 size = file.size();
-  if (size == 0) return use({});
-  uchar* mapped = file.map(0, size);
-  if (mapped == nullptr) {
-    why = file.errorString();
-    return std::nullopt;
-  }
-  Result result = use(std::span<const std::uint8_t>(mapped, static_cast<std::size_t>(size)));
-  file.unmap(mapped);
-  return result;
+  return std::pair(file.size(), digest.result());
 }
 
 std::optional<QByteArray> read_small_file(const QString& path, qint64 most, QString& why) {
@@ -104,13 +98,19 @@ int verb_sign(const Arguments& given) {
   Arguments args = given;
   std::optional<std::string> key_path;
   std::optional<std::string> out_path;
+  std::optional<std::string> version;
   try {
     key_path = take_option(args, "--key");
     out_path = take_option(args, "--out");
+    version = take_option(args, "--version");
   } catch (const UsageError& e) {
     return usage_error("sign", e.what());
   }
   if (!key_path) return usage_error("sign", "give the private key file with --key PRIVATE");
+  if (!version) return usage_error("sign", "give the version the update server offers with --version VERSION");
+  if (const std::string problem = manifest_version_problem(*version); !problem.empty()) {
+    return usage_error("sign", problem);
+  }
   if (args.size() != 1) return usage_error("sign", "give the one file to sign");
   const std::string target = out_path.value_or(args.front() + ".sig");
 
@@ -122,14 +122,17 @@ int verb_sign(const Arguments& given) {
   if (!key) return failure("sign", *key_path + " is no Ed25519 private key, or the passphrase does not open it");
 
   try {
-    const std::optional<ed25519::Signature> signature = with_file_bytes<ed25519::Signature>(
-        path_of(args.front()), why, [&](std::span<const std::uint8_t> bytes) { return key->sign(bytes); });
-    if (!signature) return failure("sign", "cannot read " + args.front() + ": " + why.toStdString());
+    const std::optional<std::pair<qint64, QByteArray>> file = size_and_digest(path_of(args.front()), why);
+    if (!file) return failure("sign", "cannot read " + args.front() + ": " + why.toStdString());
+    UpdateManifest manifest{"Kiosk", *version, file->first, {}};
+    std::copy(file->second.begin(), file->second.end(), manifest.sha256.begin());
+    const std::string message = manifest_text(manifest);
+    const ed25519::Signature signature =
+        key->sign(std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+    const std::string text = signature_file_text(manifest, signature);
     QSaveFile out(path_of(target));
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(signature->data()), static_cast<qint64>(signature->size())) !=
-            static_cast<qint64>(signature->size()) ||
-        !out.commit()) {
+        out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit()) {
       return failure("sign", "cannot write " + target + ": " + out.errorString().toStdString());
     }
   } catch (const std::exception& e) {
@@ -142,8 +145,10 @@ int verb_sign(const Arguments& given) {
 int verb_verify(const Arguments& given) {
   Arguments args = given;
   std::optional<std::string> key_text;
+  std::optional<std::string> version;
   try {
     key_text = take_option(args, "--public-key");
+    version = take_option(args, "--version");
   } catch (const UsageError& e) {
     return usage_error("verify", e.what());
   }
@@ -153,17 +158,22 @@ int verb_verify(const Arguments& given) {
   if (!key) return failure("verify", "the public key must be 64 hexadecimal digits");
 
   QString why;
-  const std::optional<QByteArray> signature =
-      read_small_file(path_of(args[1]), static_cast<qint64>(ed25519::kSignatureSize), why);
-  if (!signature) return failure("verify", "cannot read " + args[1] + ": " + why.toStdString());
-  const std::optional<bool> verified = with_file_bytes<bool>(path_of(args[0]), why, [&](std::span<const std::uint8_t> bytes) {
-    return ed25519::verify(*key, bytes,
-                           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(signature->constData()),
-                                                         static_cast<std::size_t>(signature->size())));
-  });
-  if (!verified) return failure("verify", "cannot read " + args[0] + ": " + why.toStdString());
-  if (!*verified) return failure("verify", args[0] + ": the signature does not match");
-  std::printf("%s: the signature matches\n", args[0].c_str());
+  const std::optional<QByteArray> signature_file = read_small_file(path_of(args[1]), kMaxSignatureFileBytes, why);
+  if (!signature_file) return failure("verify", "cannot read " + args[1] + ": " + why.toStdString());
+  std::string problem;
+  const std::optional<UpdateManifest> manifest = read_signature_file(signature_file->toStdString(), *key, problem);
+  if (!manifest) return failure("verify", args[0] + ": " + problem);
+  if (manifest->product != "Kiosk") return failure("verify", args[0] + ": the signature is for another product");
+  if (version && manifest->version != *version) {
+    return failure("verify", args[0] + ": the signature is for version " + manifest->version + ", not " + *version);
+  }
+  const std::optional<std::pair<qint64, QByteArray>> file = size_and_digest(path_of(args[0]), why);
+  if (!file) return failure("verify", "cannot read " + args[0] + ": " + why.toStdString());
+  if (file->first != manifest->size ||
+      file->second != QByteArray(reinterpret_cast<const char*>(manifest->sha256.data()), 32)) {
+    return failure("verify", args[0] + ": the file is not the one signed (its size or SHA-256 differs)");
+  }
+  std::printf("%s: the signature matches (Kiosk %s)\n", args[0].c_str(), manifest->version.c_str());
   return 0;
 }
 
