@@ -53,27 +53,30 @@ bool PrinterConnection::write(const QByteArray& bytes) {
     fail(socket_.errorString());
     return false;
   }
-  // waitForBytesWritten returns after each chunk, so loop until Qt's buffer is empty.
-  const QDeadlineTimer deadline(limits_.write_ms);
+  // waitForBytesWritten returns after each chunk, so loop until Qt's buffer is empty. Once the
+  // system's buffers are full, the bytes leave only as fast as the printer reads them.
+  const int limit_ms = limits_.write_ms + limits_.reading_ms(bytes.size());
+  const QDeadlineTimer deadline(limit_ms);
   while (socket_.bytesToWrite() > 0) {
     const int remaining = static_cast<int>(deadline.remainingTime());
     if (remaining <= 0 || !socket_.waitForBytesWritten(remaining)) {
       // Qt's own wording for a time-out differs between versions; ours says which limit it was.
       const bool timed_out = remaining <= 0 || socket_.error() == QAbstractSocket::SocketTimeoutError ||
                              socket_.error() == QAbstractSocket::UnknownSocketError;
-      fail(timed_out ? QStringLiteral("Write timed out after %1 ms").arg(limits_.write_ms) : socket_.errorString());
+      fail(timed_out ? QStringLiteral("Write timed out after %1 ms").arg(limit_ms) : socket_.errorString());
       return false;
     }
   }
   return true;
 }
 
-std::optional<std::uint8_t> PrinterConnection::real_time_status(std::uint8_t n) {
+std::optional<std::uint8_t> PrinterConnection::real_time_status(std::uint8_t n, int busy_ms) {
   if (!open_) return std::nullopt;
   socket_.readAll();
   const char request[] = {0x10, 0x04, static_cast<char>(n)};
   if (!write(QByteArray(request, sizeof request))) return std::nullopt;
-  const QDeadlineTimer deadline(limits_.status_ms);
+  const int limit_ms = limits_.status_ms + busy_ms;
+  const QDeadlineTimer deadline(limit_ms);
   while (socket_.bytesAvailable() == 0) {
     const int remaining = static_cast<int>(deadline.remainingTime());
     if (remaining <= 0 || !socket_.waitForReadyRead(remaining)) {
@@ -81,7 +84,7 @@ std::optional<std::uint8_t> PrinterConnection::real_time_status(std::uint8_t n) 
                              socket_.error() == QAbstractSocket::UnknownSocketError;
       fail(timed_out ? QStringLiteral("No answer to the status request DLE EOT %1 within %2 ms")
                            .arg(n)
-                           .arg(limits_.status_ms)
+                           .arg(limit_ms)
                      : socket_.errorString());
       return std::nullopt;
     }
@@ -102,10 +105,10 @@ void PrinterConnection::fail(const QString& text) {
   socket_.abort();
 }
 
-std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection) {
+std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection, int busy_ms) {
   std::array<std::uint8_t, kStatusRequests.size()> answers{};
   for (std::size_t i = 0; i < kStatusRequests.size(); ++i) {
-    const std::optional<std::uint8_t> answer = connection.real_time_status(kStatusRequests[i]);
+    const std::optional<std::uint8_t> answer = connection.real_time_status(kStatusRequests[i], i == 0 ? busy_ms : 0);
     if (!answer) return std::nullopt;
     answers[i] = *answer;
   }
@@ -116,10 +119,15 @@ PrintOutcome send_to_printer(const QString& host, long long port, const std::vec
                              const PrintOptions& options) {
   PrintOutcome outcome;
   PrinterConnection connection(host, port, options.limits);
+  qint64 job_bytes = 0;
+  for (const QByteArray& bytes : writes) job_bytes += bytes.size();
+  // Before the job the printer may still be reading another kiosk's receipt, after it our own:
+  // either way it answers once it has read that much.
+  const int busy_ms = options.limits.reading_ms(job_bytes);
   // The status before the job and after it; a printer that cannot print gets nothing.
   const auto check = [&](bool before) {
     const QString when = before ? QStringLiteral(" before the job") : QStringLiteral(" after the job");
-    const std::optional<PrinterStatus> status = ask_printer_status(connection);
+    const std::optional<PrinterStatus> status = ask_printer_status(connection, busy_ms);
     if (!status) {
       outcome.failure = connection.failure_text() + when;
       return false;
@@ -144,9 +152,9 @@ PrintOutcome send_to_printer(const QString& host, long long port, const std::vec
       return outcome;
     }
   }
-  // DLE EOT is answered as soon as it arrives, so this catches what went wrong while the job
-  // was being received (cover opened, paper ran out, the printer stopped reading), not a fault
-  // in the last lines still being printed.
+  // DLE EOT is answered as soon as the printer reads it, after the whole job: this catches what
+  // went wrong while the job was being received (cover opened, paper ran out, the printer
+  // stopped reading), not a fault in the last lines still being printed.
   if (options.status_check) check(false);
   return outcome;
 }

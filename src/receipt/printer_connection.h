@@ -30,14 +30,16 @@ class PrinterConnection {
   PrinterConnection& operator=(const PrinterConnection&) = delete;
 
   bool is_open() const { return open_; }
-  // Hands all of `bytes` to the operating system within the write limit. False on failure; the
-  // connection is then no longer open.
+  // Hands all of `bytes` to the operating system within the write limit and the time a printer
+  // at the slowest speed takes to read them. False on failure; the connection is then no longer
+  // open.
   bool write(const QByteArray& bytes);
   // Sends DLE EOT `n` and gives the one-byte answer, which must look like a status answer
   // (is_status_answer). Bytes the printer sent earlier unasked are dropped first. nullopt when
-  // no such answer came within the status limit or the connection failed; the connection is
+  // no such answer came within the status limit and `busy_ms` more (the time the printer may
+  // still be reading what came before the request) or the connection failed; the connection is
   // then no longer open.
-  std::optional<std::uint8_t> real_time_status(std::uint8_t n);
+  std::optional<std::uint8_t> real_time_status(std::uint8_t n, int busy_ms = 0);
   // Why connecting, the last write or the last status request failed, in English (for example
   // "Connection refused").
   QString failure_text() const { return failure_; }
@@ -52,8 +54,8 @@ class PrinterConnection {
 };
 
 // The printer's status from the three real-time requests (kStatusRequests), or nullopt with the
-// connection's failure text set.
-std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection);
+// connection's failure text set. The first answer may take `busy_ms` longer than the others.
+std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection, int busy_ms = 0);
 
 struct PrintOptions {
   PrinterLimits limits;
@@ -71,7 +73,10 @@ struct PrintOutcome {
 // Sends `writes` in order over one new connection and closes it. With the status check, the
 // printer is asked before the job (a printer that cannot print gets nothing) and again after it
 // (a fault that arose meanwhile, or a printer that took the bytes but stopped answering, is a
-// failure too). The failure text names the cause, for example "Printer reports cover open before
+// failure too). Both questions wait the job's reading time at the slowest supported speed on top
+// of the status limit: the answer after the job comes only once the printer has read all of it,
+// and the one before may wait while the printer reads another kiosk's job (a printer serves one
+// connection at a time), so a slow or shared printer is never taken for a broken one. The failure text names the cause, for example "Printer reports cover open before
 // the job". The kiosk's receipts and kiosk-config's test print both go through here.
 PrintOutcome send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes,
                              const PrintOptions& options = {});

@@ -196,6 +196,7 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
     log_.clear();
     const nlohmann::ordered_json config = {{"printer", {{"status_check", c.status_check}}}};
     printer_limits_.status_ms = c.status_ms;
+    printer_limits_.slowest_bytes_per_s = 0;  // the limit as set: no reading time for the job on top
     {
       CapturingPrinter printer(c.behaviour, c.byte_limit, c.state);
       print_receipt(42, kReceipt, false, printer.ip(), printer.port(), config);
@@ -322,6 +323,7 @@ TEST_F(ReceiptPrinter, PrinterThatStopsReadingRunsIntoTheWriteLimitAndFallsBack)
   const QString text = huge_receipt();
   CapturingPrinter printer(CapturingPrinter::Behaviour::StopReadingAfter, 1000);
   printer_limits_.write_ms = 200;
+  printer_limits_.slowest_bytes_per_s = 0;  // the limit as set: no reading time for the write on top
   print_receipt(7, text, false, printer.ip(), printer.port());
   ASSERT_EQ(events_.size(), 2) << events_.join(" | ").left(300).toStdString();
   EXPECT_EQ(events_[0], fallback_error());

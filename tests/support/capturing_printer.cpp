@@ -1,5 +1,6 @@
 #include "support/capturing_printer.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
@@ -39,8 +40,8 @@ std::optional<char> status_answer(CapturingPrinter::State state, int n) {
 
 }  // namespace
 
-CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit, State state)
-    : behaviour_(behaviour), state_(state), byte_limit_(byte_limit) {
+CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit, State state, qint64 reading_bytes_per_s)
+    : behaviour_(behaviour), state_(state), byte_limit_(byte_limit), reading_bytes_per_s_(reading_bytes_per_s) {
   if (behaviour_ == Behaviour::Refuse) {
     // A bound socket that never listens holds the port, so nobody else can take it, and the
     // system answers every connection attempt with a reset.
@@ -74,7 +75,9 @@ CapturingPrinter::CapturingPrinter(Behaviour behaviour, qint64 byte_limit, State
     changed_.notify_all();
     if (!listening) return;
     while (!stopping_) {
-      if (!server.waitForNewConnection(kPollMs)) continue;
+      // Qt takes every connection the system holds at once: those that came while one was served
+      // wait in its own queue, where waitForNewConnection does not look.
+      if (!server.hasPendingConnections() && !server.waitForNewConnection(kPollMs)) continue;
       std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
       if (socket) serve_connection(*socket);
     }
@@ -103,6 +106,8 @@ void CapturingPrinter::serve_connection(QTcpSocket& socket) {
   qint64 recorded = 0;
   QByteArray pending;
   qint64 raster_left = 0;
+  QElapsedTimer reading;
+  reading.start();
   while (!stopping_) {
     if (limited && recorded >= byte_limit_) {
       if (behaviour_ == Behaviour::CloseAfter) {
@@ -118,6 +123,14 @@ void CapturingPrinter::serve_connection(QTcpSocket& socket) {
     }
     qint64 wanted = socket.bytesAvailable();
     if (limited) wanted = std::min(wanted, byte_limit_ - recorded);
+    if (reading_bytes_per_s_ > 0) {
+      // No faster than the speed: what it allows by now, less what was read already.
+      wanted = std::min(wanted, reading_bytes_per_s_ * reading.elapsed() / 1000 - recorded);
+      if (wanted <= 0) {
+        QThread::msleep(5);
+        continue;
+      }
+    }
     const QByteArray chunk = socket.read(wanted);
     recorded += chunk.size();
     pending += chunk;

@@ -31,6 +31,10 @@
 //                    as finished only at destruction, and later connections wait in the backlog.
 // Connections are served one at a time, in the order they arrive, as a real printer does.
 //
+// Speed (chosen at construction): 0 reads as fast as the system delivers; a number of bytes per
+// second reads no faster, as a printer reads its network data only as fast as it prints. The
+// status requests inside a job are then answered only once everything before them was read.
+//
 // States (the printer's answers to DLE EOT 1, 2 and 4):
 //   Ready, PaperNearEnd, PaperEnd, CoverOpen, Offline, Error  answer as such a printer does;
 //   Silent  reads everything and answers no status request, like a printer without status;
@@ -71,8 +75,12 @@ class CapturingPrinter {
   // Listening (or refusing) once the constructor returns. `byte_limit` is used by CloseAfter and
   // StopReadingAfter only, and counts every byte read, status requests included.
   explicit CapturingPrinter(Behaviour behaviour = Behaviour::Capture, qint64 byte_limit = 0,
-                            State state = State::Ready);
+                            State state = State::Ready, qint64 reading_bytes_per_s = 0);
   explicit CapturingPrinter(State state) : CapturingPrinter(Behaviour::Capture, 0, state) {}
+  // A ready printer that reads (and so prints) at most `reading_bytes_per_s`.
+  static std::unique_ptr<CapturingPrinter> slow(qint64 reading_bytes_per_s) {
+    return std::make_unique<CapturingPrinter>(Behaviour::Capture, 0, State::Ready, reading_bytes_per_s);
+  }
   ~CapturingPrinter();  // stops the thread and closes every socket
   CapturingPrinter(const CapturingPrinter&) = delete;
   CapturingPrinter& operator=(const CapturingPrinter&) = delete;
@@ -97,6 +105,7 @@ class CapturingPrinter {
   const Behaviour behaviour_;
   const State state_;
   const qint64 byte_limit_;
+  const qint64 reading_bytes_per_s_;
   quint16 port_ = 0;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<QThread> thread_;
