@@ -5,6 +5,7 @@
 #include "app/panel_shadow.h"
 #include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
+#include "receipt/printer_address.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/staff_exit.h"
 #include "screen/scaled_design_view.h"
@@ -297,6 +298,16 @@ void BackgroundWindow::log_printer_settings() {
   printer_ip = printer.contains("ip") ? printer.at("ip") : nlohmann::ordered_json();
   printer_port = printer.contains("port") ? printer.at("port") : nlohmann::ordered_json(kDefaultPrinterPort);
   log::info(QStringLiteral("Printer settings - IP: %1, Port: %2").arg(printed(printer_ip), printed(printer_port)));
+  // A host name is never looked up (the look-up would block without a limit), so every receipt
+  // would fail over to the screen: store IT hears it now, not from the first customer.
+  if (printer_ip.is_string()) {
+    const QString ip = QString::fromStdString(printer_ip.get<std::string>()).trimmed();
+    if (!ip.isEmpty() && ip != QLatin1String("virtual") && !is_ipv4_address(ip)) {
+      log::warning(QStringLiteral("The printer address %1 is not an IPv4 address: host names are not looked up, so "
+                                  "every receipt will be shown on screen instead of printed")
+                       .arg(json_excerpt(printer_ip)));
+    }
+  }
 }
 
 void BackgroundWindow::resizeEvent(QResizeEvent* event) {

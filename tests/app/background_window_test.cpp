@@ -694,12 +694,17 @@ TEST(Startup, ThePrinterLinePrintsWhatIsConfigured) {
     const char* label;
     json printer;
     QString line;
+    QString warning = QString();  // the line after it, when there is one
   };
   const Case cases[] = {
       {"neither ip nor port", json::object(), "INFO - Printer settings - IP: None, Port: 9100"},
       {"both", {{"ip", "192.168.1.50"}, {"port", 9100}}, "INFO - Printer settings - IP: 192.168.1.50, Port: 9100"},
       {"port as text", {{"ip", "virtual"}, {"port", "9101"}}, "INFO - Printer settings - IP: virtual, Port: 9101"},
       {"ip null", {{"ip", nullptr}, {"port", 0}}, "INFO - Printer settings - IP: None, Port: 0"},
+      {"a host name", {{"ip", "receipts.store.local"}, {"port", 9100}},
+       "INFO - Printer settings - IP: receipts.store.local, Port: 9100",
+       "WARNING - The printer address \"receipts.store.local\" is not an IPv4 address: host names are not looked "
+       "up, so every receipt will be shown on screen instead of printed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -708,8 +713,11 @@ TEST(Startup, ThePrinterLinePrintsWhatIsConfigured) {
     deployment.write_config();
     BackgroundWindow window;
     ASSERT_FALSE(window.startup_failed());
-    const QStringList lines = deployment.logged();
+    QStringList lines = deployment.logged();
     ASSERT_FALSE(lines.isEmpty());
+    if (!c.warning.isEmpty()) {
+      EXPECT_EQ(lines.takeLast(), c.warning);
+    }
     EXPECT_EQ(lines.last(), c.line);
   }
 }
