@@ -4,7 +4,7 @@
 #include "shell/ed25519.h"
 #include "shell/json_excerpt.h"
 #include "shell/log.h"
-#include "shell/log_format.h"
+#include "shell/shown_text.h"
 #include "shell/update_manifest.h"
 
 #include <QCryptographicHash>
@@ -140,11 +140,9 @@ qsizetype code_points(const std::string& text) {
   return count;
 }
 
-// The server's version as the log and the question show it: text as it is, a number in JSON,
-// every control character escaped as the log escapes it.
-QString version_text(const nlohmann::ordered_json& version) {
-  return QString::fromStdString(log::escape_control_characters(text_excerpt(version).toStdString()));
-}
+// The server's version as the log writes it (the log escapes what needs it): text as it is, a
+// number in JSON.
+QString version_text(const nlohmann::ordered_json& version) { return text_excerpt(version); }
 
 // The version as a manifest names it: text as it is, a number in its JSON form.
 std::string manifest_version(const nlohmann::ordered_json& version) {
@@ -340,8 +338,9 @@ QString manifest_mismatch(const UpdateManifest& manifest, qint64 size, const QBy
 }  // namespace
 
 void UpdateChecker::prompt_for_update(const nlohmann::ordered_json& newest_version) {
+  // Shown among the kiosk's own words: no line break, control or direction change of its own.
   const QString text = QStringLiteral("A new version (%1) is available. Would you like to update?")
-                           .arg(version_text(newest_version));
+                           .arg(shown_text(version_text(newest_version)));
   if (!ask_) return;
   const UpdateAnswer answer = ask_(QStringLiteral("Update Available"), text, settings_.question_timeout_ms);
   if (answer == UpdateAnswer::NoAnswer) {

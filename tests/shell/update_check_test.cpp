@@ -197,15 +197,16 @@ TEST_F(UpdateCheckTest, AnUnansweredQuestionCountsAsNo) {
   EXPECT_EQ(server_.requests_for(kDownloadPath), 0);
 }
 
-// A version text is the server's: it reaches the log and the question as one line of plain text.
+// A version text is the server's: it reaches the log as one line, escaped, and the question as
+// plain text on its one line.
 TEST_F(UpdateCheckTest, AVersionWithControlCharactersWritesOneLineAndAsksInPlainText) {
   serve_version(R"({"version": "9\n2024-03-15 14:25:30,123 - root - INFO - Up to date.\u001b[2J"})");
 
   checker(settings(), "1.0").check_for_updates();
 
-  const QString shown = QStringLiteral("9\\n2024-03-15 14:25:30,123 - root - INFO - Up to date.\\x1b[2J");
-  EXPECT_EQ(log_.lines(), QStringList{"INFO - New version available: " + shown});
-  EXPECT_EQ(asked, QStringList{kQuestion.arg(shown)});
+  EXPECT_EQ(log_.lines(), QStringList{"INFO - New version available: 9\\n2024-03-15 14:25:30,123 - root - INFO - "
+                                      "Up to date.\\x1b[2J"});
+  EXPECT_EQ(asked, QStringList{kQuestion.arg("9 2024-03-15 14:25:30,123 - root - INFO - Up to date. [2J")});
 }
 
 TEST_F(UpdateCheckTest, AQuestionThatFailsIsALoggedFailedCheck) {
