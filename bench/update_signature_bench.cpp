@@ -3,6 +3,7 @@
 // 127.0.0.1. The signature file is fetched and checked before anything of the update is asked
 // for, so the time must not grow with the update's size.
 #include "shell/ed25519.h"
+#include "shell/log_format.h"
 #include "shell/update_check.h"
 #include "shell/update_manifest.h"
 #include "signing_key.h"
@@ -52,6 +53,7 @@ BENCHMARK(BM_RefuseWrongLengthSignature)
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  kiosk::log::install_fallback_logger();
   spdlog::default_logger()->set_level(spdlog::level::off);  // one refusal line per run is no figure
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
