@@ -121,6 +121,14 @@ std::optional<qint64> content_length(const Head& head) {
   return length;
 }
 
+// The first Content-Encoding other than identity, which was not asked for; empty when none.
+QByteArray unasked_encoding(const Head& head) {
+  for (const QByteArray& encoding : head.values("content-encoding")) {
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) return encoding;
+  }
+  return QByteArray();
+}
+
 // The chunk size before any extension: hexadecimal digits only, at most 15 of them.
 std::optional<qint64> chunk_size(const QByteArray& line) {
   const QByteArray digits = line.left(line.indexOf(';') < 0 ? line.size() : line.indexOf(';')).trimmed();
@@ -309,26 +317,17 @@ class Exchange {
 
   // What the headers of a 200 answer say about its body; false when it is refused.
   bool begin_body(const Head& head) {
-    for (const QByteArray& encoding : head.values("content-encoding")) {
-      if (encoding.compare("identity", Qt::CaseInsensitive) != 0) {
-        finish(Failure::Encoded, quoted(encoding));
-        return false;
-      }
+    if (const QByteArray encoding = unasked_encoding(head); !encoding.isEmpty()) {
+      finish(Failure::Encoded, quoted(encoding));
+      return false;
     }
-    const QList<QByteArray> transfer = head.values("transfer-encoding");
     const std::optional<qint64> length = content_length(head);
     if (!length) {
       finish(Failure::Malformed, QStringLiteral("a Content-Length that is not one whole number"));
       return false;
     }
-    if (!transfer.isEmpty()) {
-      if (transfer.size() != 1 || transfer.front().compare("chunked", Qt::CaseInsensitive) != 0 || *length >= 0) {
-        finish(Failure::Malformed, QStringLiteral("a Transfer-Encoding other than chunked alone: ") + quoted(transfer.join(", ")));
-        return false;
-      }
-      phase_ = Phase::ChunkSize;
-      return true;
-    }
+    const QList<QByteArray> transfer = head.values("transfer-encoding");
+    if (!transfer.isEmpty()) return begin_chunked(transfer, *length);
     announced_ = *length;
     if (announced_ > limits_.max_bytes) {
       finish(Failure::TooLarge);
@@ -338,6 +337,16 @@ class Exchange {
     body_left_ = announced_;
     if (announced_ == 0) body_complete();
     return !finished_;
+  }
+
+  // Only chunked alone is understood, and never beside a Content-Length.
+  bool begin_chunked(const QList<QByteArray>& transfer, qint64 length) {
+    if (transfer.size() != 1 || transfer.front().compare("chunked", Qt::CaseInsensitive) != 0 || length >= 0) {
+      finish(Failure::Malformed, QStringLiteral("a Transfer-Encoding other than chunked alone: ") + quoted(transfer.join(", ")));
+      return false;
+    }
+    phase_ = Phase::ChunkSize;
+    return true;
   }
 
   // Hands on body bytes from `pending_`, up to the end of the length or chunk.
