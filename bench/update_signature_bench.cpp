@@ -1,7 +1,7 @@
 // The time the kiosk takes to refuse an update whose signature file carries a signature of the
 // wrong length, for a 200 KB update and a 512 MiB one, served by the tests' HTTP server on
 // 127.0.0.1. The signature file is fetched and checked before anything of the update is asked
-// for, so the time must not grow with the update's size.
+// for, so the time must not grow with the update's size. And the time to refuse a header flood.
 #include "shell/ed25519.h"
 #include "shell/log_format.h"
 #include "shell/update_check.h"
@@ -48,6 +48,16 @@ BENCHMARK(BM_RefuseWrongLengthSignature)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// A server that sends header lines without end: refused once the head passes 32 KiB, long
+// before the 10 s limit of the request.
+void BM_RefuseHeaderFlood(benchmark::State& state) {
+  kiosk::testing::HttpTestServer server;
+  server.answer(QStringLiteral("/latest-version/Kiosk"), {200, {}, kiosk::testing::HttpTestServer::Delivery::HeaderFlood});
+  const kiosk::UpdateSettings settings{server.base_url(), QStringLiteral("pw"), 10000};
+  for (auto _ : state) kiosk::UpdateChecker(settings, "1.0", nullptr).check_for_updates();
+}
+BENCHMARK(BM_RefuseHeaderFlood)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
