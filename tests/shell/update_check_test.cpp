@@ -350,7 +350,7 @@ TEST_F(UpdateCheckTest, ThePasswordGoesOutEncodedAndNeverIntoTheLog) {
 // way can read it. The check warns once and goes on as before.
 TEST_F(UpdateCheckTest, WarnsWhenThePasswordWouldTravelInTheClear) {
   const QString warning = QStringLiteral(
-      "WARNING - The update password is sent unencrypted: update_server_url uses plain http to 192.0.2.1; use https");
+      "WARNING - The update password is sent unencrypted: update_server_url uses plain http to 0.0.0.0; use https");
   const QString port = QString::number(QUrl(server_.base_url()).port());
   struct Case {
     const char* label;
@@ -359,10 +359,12 @@ TEST_F(UpdateCheckTest, WarnsWhenThePasswordWouldTravelInTheClear) {
     bool warns;
   };
   const Case cases[] = {
-      {"http to another host", "http://192.0.2.1:9", "pw", true},
-      {"HTTP in capitals", "HTTP://192.0.2.1:9", "pw", true},
-      {"https", "https://192.0.2.1:9", "pw", false},
-      {"no password", "http://192.0.2.1:9", "", false},
+      // 0.0.0.0 is no loopback address to the check, yet a connection to it never leaves the
+      // machine (Linux takes it for this host, Windows refuses it at once).
+      {"http to another host", "http://0.0.0.0:" + port, "pw", true},
+      {"HTTP in capitals", "HTTP://0.0.0.0:" + port, "pw", true},
+      {"https", "https://0.0.0.0:" + port, "pw", false},
+      {"no password", "http://0.0.0.0:" + port, "", false},
       {"127.0.0.1", server_.base_url(), "pw", false},
       {"another loopback address", "http://127.8.9.10:" + port, "pw", false},
       {"localhost", "http://localhost:" + port, "pw", false},
