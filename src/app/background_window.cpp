@@ -291,12 +291,10 @@ bool BackgroundWindow::build_window() {
 }
 
 void BackgroundWindow::log_printer_settings() {
-  static const nlohmann::ordered_json kNoSection = nlohmann::ordered_json::object();
-  const auto section = config.find("printer");
-  const nlohmann::ordered_json& printer =
-      section != config.end() && section->is_object() ? *section : kNoSection;
-  printer_ip = printer.contains("ip") ? printer.at("ip") : nlohmann::ordered_json();
-  printer_port = printer.contains("port") ? printer.at("port") : nlohmann::ordered_json(kDefaultPrinterPort);
+  // As the kiosk screen read them, with this line's own defaults: no address, port 9100.
+  const PrinterTarget& printer = main_content->printer_target;
+  printer_ip = printer.configured_ip.value_or(nlohmann::ordered_json());
+  printer_port = printer.configured_port.value_or(nlohmann::ordered_json(kDefaultPrinterPort));
   log::info(QStringLiteral("Printer settings - IP: %1, Port: %2").arg(printed(printer_ip), printed(printer_port)));
   // A host name is never looked up (the look-up would block without a limit), so every receipt
   // would fail over to the screen: store IT hears it now, not from the first customer.

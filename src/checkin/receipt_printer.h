@@ -32,6 +32,10 @@ struct PrinterTarget {
   std::exception_ptr settings_failure;
   // How long a print waits for the printer; the kiosk's own limits unless a test sets shorter ones.
   PrinterLimits limits;
+  // `ip` and `port` exactly as the section gives them (null included), none when absent: the
+  // main window logs them at start-up with defaults of its own.
+  std::optional<nlohmann::ordered_json> configured_ip;
+  std::optional<nlohmann::ordered_json> configured_port;
 };
 
 // The target of `ip` and `port` with the `printer` section's other settings. Never throws.

@@ -89,6 +89,8 @@ ScreenSettings read_screen_settings(const Json& config) {
   const auto port = printer.find("port");
   const QVariant printer_port = (port == printer.end() || port->is_null()) ? QVariant(0) : port_of(*port);
   settings.printer = read_printer_target(config, printer_ip, printer_port);
+  if (ip != printer.end()) settings.printer.configured_ip = *ip;
+  if (port != printer.end()) settings.printer.configured_port = *port;
   return settings;
 }
 
