@@ -13,6 +13,7 @@
 #include "shell/deployment_settings.h"
 #include "shell/display_scale.h"
 #include "shell/json_excerpt.h"
+#include "shell/kiosk_metrics.h"
 #include "shell/font_registration.h"
 #include "shell/log.h"
 #include "shell/log_setup.h"
@@ -54,6 +55,11 @@ QString printed(const nlohmann::ordered_json& value) {
   if (value.is_null()) return QStringLiteral("None");
   if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
   return json_excerpt(value);
+}
+
+// The configuration's `version` as the screen shows it: text as it is, anything else as JSON.
+QString version_text(const nlohmann::ordered_json& version) {
+  return version.is_string() ? QString::fromStdString(version.get_ref<const std::string&>()) : json_excerpt(version);
 }
 
 // The kiosk screen's own key-press handling is a protected QWidget member; naming it through a
@@ -113,6 +119,7 @@ bool BackgroundWindow::start_up() {
   if (!check_databases()) return false;
   if (!build_window()) return false;
   log_printer_settings();
+  monitoring_.watch_printer(config, *main_content);
   // Start at the size maximizing will give, so that the first frame is not painted at another.
   if (const QScreen* display = screen()) setGeometry(display->availableGeometry());
   showMaximized();
@@ -141,12 +148,15 @@ bool BackgroundWindow::load_configuration() {
       log::warning(QStringLiteral("Deployment setting %1 is not a positive whole number; its default is used").arg(name));
     }
     staff_pin_hash_ = deployment.staff_pin_hash;
+    // Early, so that store IT sees a kiosk held up at a start-up failure too.
+    monitoring_.start_endpoint(deployment.metrics_listen);
     database_time_limits_ = deployment.database_time_limits;
     log::info(QStringLiteral("Database time limits: login %1 s, query %2 s")
                   .arg(database_time_limits_.login_timeout_s)
                   .arg(database_time_limits_.query_timeout_s));
     config = load_encrypted_config(deployment.encryption_key);
     current_version = get_version(config);
+    process_metrics().set_build_info(version_text(current_version));
     return true;
   } catch (const ConfigNotFoundError& e) {
     fail(QStringLiteral("Configuration file not found: ") + QString::fromUtf8(e.what()), kConfigurationError,
@@ -220,6 +230,8 @@ bool BackgroundWindow::check_databases() {
   // Both are always tried, so that the log shows the state of each.
   checkin_db_conn = get_checkin_db_connection();
   store_db_conn = get_store_db_connection();
+  process_metrics().set_database_up(metric::Database::checkin, checkin_db_conn != nullptr);
+  process_metrics().set_database_up(metric::Database::store, store_db_conn != nullptr);
   if (checkin_db_conn && store_db_conn) return true;
   fail(QStringLiteral("Failed to establish one or more database connections. Check your configuration."),
        QStringLiteral("Database Connection Error"),
@@ -251,9 +263,7 @@ bool BackgroundWindow::build_window() {
 
   std::unique_ptr<CheckInKiosk> screen;
   try {
-    const QString version = current_version.is_string()
-                                ? QString::fromStdString(current_version.get_ref<const std::string&>())
-                                : json_excerpt(current_version);
+    const QString version = version_text(current_version);
     screen = std::make_unique<CheckInKiosk>(config, styleSheet(), checkin_db_conn.get(), store_db_conn.get(),
                                             version, dtlang_json_path, bg_image_path, logo_image_path,
                                             arial_font_path, database_time_limits_);

@@ -3,6 +3,7 @@
 // it owns every widget through Qt parenting, the configuration record and the two start-up
 // database connections, all of which live until the window is destroyed.
 
+#include "app/kiosk_monitoring.h"
 #include "shell/config.h"
 #include "shell/deployment_settings.h"
 #include "shell/font_registration.h"
@@ -111,6 +112,8 @@ class BackgroundWindow : public QMainWindow {
   QString staff_pin_hash_;
   bool staff_leaving_ = false;
   DatabaseTimeLimits database_time_limits_;  // of every connection, from the deployment settings
+  // The metrics endpoint and the printer's status asked while idle.
+  KioskMonitoring monitoring_;
   bool startup_failed_ = false;
 };
 

@@ -52,6 +52,7 @@ CheckinOutcome process_checkin(const CheckInProcessor& processor, const Patient&
   };
   outcome.new_customer = patient.is_new_customer();
   const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
+  auto started = std::chrono::steady_clock::now();
   const bool counted =
       step("counting the claims (get_claims_info)",
            [&] {
@@ -64,11 +65,14 @@ CheckinOutcome process_checkin(const CheckInProcessor& processor, const Patient&
                              patient.value_or(QStringLiteral("LNAME"), DbMissing{}),
                              last_four_phone_characters(patient), store_id);
       });
+  outcome.counts_took = std::chrono::steady_clock::now() - started;
   if (!counted) return outcome;
+  started = std::chrono::steady_clock::now();
   step("writing the check-in record (insert_checkin_record)", [&] {
     outcome.record = insert_checkin_record(processor, patient, store_id,
                                            outcome.new_customer ? kNewCustomerReason : kReason);
   });
+  outcome.record_took = std::chrono::steady_clock::now() - started;
   return outcome;
 }
 

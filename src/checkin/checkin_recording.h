@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -34,6 +35,9 @@ struct CheckinOutcome {
   std::optional<std::int64_t> presmsg_info;  // none when it could not be counted
   CheckinRecordResult record;
   std::optional<UnexpectedFailure> failure;
+  // How long the counts and the record took (0 for a step that did not run).
+  std::chrono::duration<double> counts_took{};
+  std::chrono::duration<double> record_took{};
 
   // True when the record is committed: only then may the customer be told they are checked in.
   bool recorded() const { return !failure && record.success; }

@@ -115,8 +115,10 @@ std::optional<PrinterStatus> ask_printer_status(PrinterConnection& connection, i
   return decode_printer_status(answers[0], answers[1], answers[2]);
 }
 
-PrintOutcome send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes,
-                             const PrintOptions& options) {
+namespace {
+
+PrintOutcome send_job(const QString& host, long long port, const std::vector<QByteArray>& writes,
+                      const PrintOptions& options) {
   PrintOutcome outcome;
   PrinterConnection connection(host, port, options.limits);
   qint64 job_bytes = 0;
@@ -128,6 +130,7 @@ PrintOutcome send_to_printer(const QString& host, long long port, const std::vec
   const auto check = [&](bool before) {
     const QString when = before ? QStringLiteral(" before the job") : QStringLiteral(" after the job");
     const std::optional<PrinterStatus> status = ask_printer_status(connection, busy_ms);
+    outcome.last_status = status;
     if (!status) {
       outcome.failure = connection.failure_text() + when;
       return false;
@@ -156,6 +159,16 @@ PrintOutcome send_to_printer(const QString& host, long long port, const std::vec
   // went wrong while the job was being received (cover opened, paper ran out, the printer
   // stopped reading), not a fault in the last lines still being printed.
   if (options.status_check) check(false);
+  return outcome;
+}
+
+}  // namespace
+
+PrintOutcome send_to_printer(const QString& host, long long port, const std::vector<QByteArray>& writes,
+                             const PrintOptions& options) {
+  const auto started = std::chrono::steady_clock::now();
+  PrintOutcome outcome = send_job(host, port, writes, options);
+  outcome.took = std::chrono::steady_clock::now() - started;
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -68,6 +69,10 @@ struct PrintOptions {
 struct PrintOutcome {
   std::optional<QString> failure;  // nullopt: the printer took the job and reported no fault
   bool paper_near_end = false;     // reported before or after the job; no failure
+  // The answer of the last status request (nullopt when that request got none, or none was
+  // asked: the status check is off, or the connection failed first).
+  std::optional<PrinterStatus> last_status;
+  std::chrono::duration<double> took{};  // from the start of connecting to the end of the job
 };
 
 // Sends `writes` in order over one new connection and closes it. With the status check, the

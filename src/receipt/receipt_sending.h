@@ -30,6 +30,9 @@ class ReceiptSending {
   // Blocks until the sending has ended and gives its outcome, as send_to_printer gives it.
   PrintOutcome wait();
 
+  // How many receipts of this process are on their way to a printer now, from any thread.
+  static int sending_now();
+
  private:
   PrintOutcome outcome_;  // written by the thread, read only after it has finished
   std::unique_ptr<QThread> thread_;

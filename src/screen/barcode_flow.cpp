@@ -20,8 +20,8 @@ void BarcodeFlow::process_scanned_barcode(const QString& store_id, const QString
   run_guarded(kiosk_, "process_scanned_barcode", FailureBox::failure_text, [&] {
     log::info(QStringLiteral("Processing barcode: ") + store_id + QLatin1Char('-') + patient_no);
     if (store_id != kiosk_.store_id && !confirm_store_mismatch(store_id)) return;
-    const PatientLookup lookup =
-        run_database_step(kiosk_, [processor = *kiosk_.checkin_processor, store_id, patient_no] {
+    const PatientLookup lookup = run_lookup_step(
+        kiosk_, metric::LookupPath::barcode, store_id, [processor = *kiosk_.checkin_processor, store_id, patient_no] {
           return verify_patient_by_number(processor, store_id, patient_no);
         });
     if (lookup.is_unavailable()) {

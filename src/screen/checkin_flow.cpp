@@ -21,6 +21,7 @@ void CheckinFlow::process_checkin(const Patient& patient) {
       run_database_step(kiosk_, [processor = *kiosk_.checkin_processor, patient, store_id = kiosk_.store_id] {
         return kiosk::process_checkin(processor, patient, store_id);
       });
+  kiosk_.visit_metrics.checked_in(outcome);
   if (outcome.failure) {
     log_unexpected_failure(*outcome.failure);
     show_unexpected_failure();
@@ -53,6 +54,7 @@ void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt)
     return;
   }
   if (pending.on_screen()) {
+    kiosk_.visit_metrics.printed(std::nullopt);
     kiosk_.show_virtual_receipt(receipt);
     return;
   }
@@ -60,6 +62,7 @@ void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt)
   // limits) is one step.
   const PrintOutcome printed =
       run_database_step(kiosk_, [sending = std::move(pending.sending)] { return sending->wait(); });
+  kiosk_.visit_metrics.printed(printed);
   if (receipt_printed(printed)) return;
   kiosk_.show_error_message(
       kiosk_.translate(QStringLiteral("Printer connection failed. Falling back to virtual printer.")));

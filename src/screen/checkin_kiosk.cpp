@@ -262,6 +262,13 @@ void CheckInKiosk::focus_input() {
   log::debug("Focus set to main_input");
 }
 
+bool CheckInKiosk::idle_on_home_page() const {
+  const bool no_window = modal_windows == nullptr || modal_windows->empty();
+  const bool no_step = !wait_indicator || !wait_indicator->isVisible();
+  const bool no_entry = !main_input || main_input->text().isEmpty();
+  return no_window && no_step && no_entry;
+}
+
 void CheckInKiosk::reset_to_home_page() {
   if (current_language != default_language_) {
     log::info(QStringLiteral("Inactivity: back to the default language ") + default_language_);
@@ -279,6 +286,7 @@ void CheckInKiosk::run_process_input() {
   // Submit and Enter are the top of every customer action: nothing may escape into Qt. Once a
   // walk-away reset has closed its windows, the rest of the action opens none.
   const ModalWindows::CustomerAction action(*modal_windows);
+  const VisitMetrics::Scope visit(visit_metrics);
   run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
   // Submit keeps the focus after a tap; the scanner's next Enter must reach the main input.
   return_focus_to_main_input();

@@ -12,6 +12,7 @@
 #include "screen/screen_windows.h"
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
+#include "screen/visit_metrics.h"
 #include "shell/deployment_settings.h"
 #include "shell/font_registration.h"
 
@@ -115,6 +116,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // rebuilt when another one was chosen), an empty main input with the focus, and the number pad
   // typing into it. Run after the home-page wait and after a walk-away reset.
   void reset_to_home_page();
+  // True while the screen waits for a customer on its home page: no box or dialog open, no step
+  // running, nothing typed into the main input. The printer's status is asked only then.
+  bool idle_on_home_page() const;
   // The waits of the walk-away safety (idle_durations.h); the screen starts with the defaults.
   void set_idle_durations(const IdleDurations& durations);
 
@@ -172,6 +176,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // The "One moment, please…" layer over the screen while a database step runs
   // (database_step.h).
   QPointer<WaitIndicator> wait_indicator;
+  // What each customer's visit comes to, for the kiosk's metrics: reported by the flows, counted
+  // once at the end of the action an entry on the home page started.
+  VisitMetrics visit_metrics{process_metrics()};
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,9 +4,12 @@
 // and hands back its result. The step takes its inputs by value (captured by copy) and returns its
 // result through a future, so nothing is shared with the screen's thread by reference.
 
+#include "checkin/patient_lookup.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/visit_metrics.h"
 #include "screen/wait_indicator.h"
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -27,6 +30,17 @@ std::invoke_result_t<Step&> run_database_step(CheckInKiosk& kiosk, Step step) {
     (*task)();
   }
   return result.get();
+}
+
+// A look-up as one database step: runs `step` (which gives a PatientLookup) as above, and reports
+// its result and how long it took to the visit's metrics under `path`. `store_id` is the store
+// whose database `step` asks.
+template <typename Step>
+PatientLookup run_lookup_step(CheckInKiosk& kiosk, metric::LookupPath path, const QString& store_id, Step step) {
+  const auto started = std::chrono::steady_clock::now();
+  PatientLookup lookup = run_database_step(kiosk, std::move(step));
+  kiosk.visit_metrics.looked_up(path, lookup, store_id == kiosk.store_id, std::chrono::steady_clock::now() - started);
+  return lookup;
 }
 
 }  // namespace kiosk

@@ -43,8 +43,9 @@ void DateOfBirthFlow::get_phone_number(const QString& dob) {
         kiosk_.translate(QStringLiteral("Invalid phone number. Please enter the last 4 digits.")));
     return;
   }
-  const PatientLookup lookup =
-      run_database_step(kiosk_, [processor = *kiosk_.checkin_processor, dob, digits, store_id = kiosk_.store_id] {
+  const PatientLookup lookup = run_lookup_step(
+      kiosk_, metric::LookupPath::date_of_birth, kiosk_.store_id,
+      [processor = *kiosk_.checkin_processor, dob, digits, store_id = kiosk_.store_id] {
         return verify_patient_by_dob_and_phone(processor, dob, *digits, store_id);
       });
   if (lookup.is_unavailable()) {
@@ -91,8 +92,9 @@ void DateOfBirthFlow::get_address_number(const QString& dob) {
     kiosk_.show_error_message(not_found);
     return;
   }
-  const PatientLookup lookup = run_database_step(
-      kiosk_, [processor = *kiosk_.checkin_processor, dob, address_number, store_id = kiosk_.store_id] {
+  const PatientLookup lookup = run_lookup_step(
+      kiosk_, metric::LookupPath::address, kiosk_.store_id,
+      [processor = *kiosk_.checkin_processor, dob, address_number, store_id = kiosk_.store_id] {
         return verify_patient_by_dob_and_address(processor, dob, *address_number, store_id);
       });
   if (lookup.is_unavailable()) {

@@ -20,7 +20,8 @@ enum class FailureBox {
 
 // Runs `run()`. A failure it lets out becomes the error-level log line "Unexpected error in
 // <action>: <failure text>" ("unknown failure" for what is not a std::exception) and the error
-// box of `kiosk` (a CheckInKiosk), as `box` says. `action` names the action in the log.
+// box of `kiosk` (a CheckInKiosk), as `box` says, and a failed visit in its metrics. `action`
+// names the action in the log.
 template <typename Kiosk, typename Action>
 void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run) {
   QString what = QStringLiteral("unknown failure");
@@ -32,6 +33,7 @@ void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run)
   } catch (...) {
   }
   log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
+  kiosk.visit_metrics.failed();
   kiosk.show_error_message(box == FailureBox::failure_text
                                ? QStringLiteral("An error occurred: ") + what
                                : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));

@@ -17,9 +17,25 @@ namespace kiosk {
 namespace {
 
 PatientLookup look_up_by_number_and_year(CheckInKiosk& kiosk, const QString& code, const QString& birth_year) {
-  return run_database_step(kiosk, [processor = *kiosk.checkin_processor, code, birth_year, store_id = kiosk.store_id] {
-    return verify_patient_by_number_and_year(processor, code, birth_year, store_id);
-  });
+  return run_lookup_step(kiosk, metric::LookupPath::pickup_code, kiosk.store_id,
+                         [processor = *kiosk.checkin_processor, code, birth_year, store_id = kiosk.store_id] {
+                           return verify_patient_by_number_and_year(processor, code, birth_year, store_id);
+                         });
+}
+
+// The same look-up, found only when the customer's street address begins with `address_number`.
+// A patient without a street address (NULL) has nothing to compare and is simply no match.
+PatientLookup look_up_by_address(CheckInKiosk& kiosk, const QString& code, const QString& birth_year,
+                                 const QString& address_number) {
+  return run_lookup_step(
+      kiosk, metric::LookupPath::address, kiosk.store_id,
+      [processor = *kiosk.checkin_processor, code, birth_year, address_number, store_id = kiosk.store_id] {
+        PatientLookup lookup = verify_patient_by_number_and_year(processor, code, birth_year, store_id);
+        if (!lookup.is_found()) return lookup;
+        const DbValue address = lookup.patient().value_or(QStringLiteral("ADDRSTR"), DbMissing{});
+        const bool matches = !is_missing(address) && plain_text(address).startsWith(address_number, Qt::CaseSensitive);
+        return matches ? lookup : PatientLookup::not_found();
+      });
 }
 
 }  // namespace
@@ -58,15 +74,12 @@ void PickupCodeFlow::get_address_number(const QString& code, const QString& birt
     kiosk_.show_error_message(not_found);
     return;
   }
-  const PatientLookup lookup = look_up_by_number_and_year(kiosk_, code, birth_year);
+  const PatientLookup lookup = look_up_by_address(kiosk_, code, birth_year, *address_number);
   if (lookup.is_unavailable()) {
     show_records_unavailable(kiosk_);
     return;
   }
-  // A patient without a street address (NULL) has nothing to compare and is simply no match.
-  const DbValue address =
-      lookup.is_found() ? lookup.patient().value_or(QStringLiteral("ADDRSTR"), DbMissing{}) : DbValue{DbMissing{}};
-  if (is_missing(address) || !plain_text(address).startsWith(*address_number, Qt::CaseSensitive)) {
+  if (!lookup.is_found()) {
     kiosk_.show_error_message(not_found);
     return;
   }

@@ -4,6 +4,7 @@
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
 #include "screen/still_there_notice.h"
+#include "shell/kiosk_metrics.h"
 #include "shell/log.h"
 
 #include <QDialog>
@@ -22,6 +23,7 @@ WalkAwayGuard::WalkAwayGuard(QWidget* screen, ModalWindows& windows, Translate t
   connect(&windows_, &ModalWindows::walk_away_finished, this, [this] {
     if (!walk_away_pending_) return;
     walk_away_pending_ = false;
+    process_metrics().count_walk_away_reset();
     emit walked_away();
     rearm();
   });

@@ -3,6 +3,7 @@
 #include "shell/bounded_get.h"
 #include "shell/ed25519.h"
 #include "shell/json_excerpt.h"
+#include "shell/kiosk_metrics.h"
 #include "shell/log.h"
 #include "shell/shown_text.h"
 #include "shell/update_manifest.h"
@@ -186,9 +187,12 @@ UpdateChecker::UpdateChecker(UpdateSettings settings, nlohmann::ordered_json cur
       ask_(std::move(ask)),
       show_download_(std::move(show_download)) {}
 
-void UpdateChecker::check_for_updates() {
+void UpdateChecker::check_for_updates() { process_metrics().count_update_check(ask_for_latest_version()); }
+
+metric::UpdateCheck UpdateChecker::ask_for_latest_version() {
   const auto fail = [](const QString& description) {
     log::error(QStringLiteral("Error checking for updates: ") + description);
+    return metric::UpdateCheck::failed;
   };
   try {
     if (settings_.server_url.isEmpty()) return fail(kNoServerAddress);
@@ -201,7 +205,7 @@ void UpdateChecker::check_for_updates() {
     if (answer.result.failure != GetResult::Failure::None) return fail(failure_text(answer.result, request));
     if (answer.result.status != 200) {
       log::error(QStringLiteral("Failed to check for updates.") + status_reason(answer.result.status));
-      return;
+      return metric::UpdateCheck::failed;
     }
 
     // The parser keeps its own stack, but a deep value would still be walked recursively when
@@ -236,14 +240,15 @@ void UpdateChecker::check_for_updates() {
     QString why;
     const std::optional<bool> newer = is_newer(newest, current_version_, why);
     if (!newer) return fail(why);
-    if (*newer) {
-      log::info(QStringLiteral("New version available: ") + version_text(newest));
-      prompt_for_update(newest);
-    } else {
+    if (!*newer) {
       log::info("Application is up to date.");
+      return metric::UpdateCheck::up_to_date;
     }
+    log::info(QStringLiteral("New version available: ") + version_text(newest));
+    prompt_for_update(newest);
+    return metric::UpdateCheck::newer_available;
   } catch (const std::exception& e) {
-    fail(QString::fromUtf8(e.what()));
+    return fail(QString::fromUtf8(e.what()));
   }
 }
 

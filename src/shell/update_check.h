@@ -8,6 +8,7 @@
 // callables do).
 
 #include "shell/deployment_settings.h"
+#include "shell/kiosk_metrics.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -66,6 +67,7 @@ class UpdateChecker {
   // answer is read up to 64 KiB and 32 levels of nesting, its `version` only as text of at most
   // 64 characters or as a number. Every failure, the question included, is logged as
   // "Error checking for updates: ..."; descriptions quote at most 100 characters of any value.
+  // The result (up to date, newer available, failed) is counted in the kiosk's metrics.
   void check_for_updates();
 
   // The Yes/No question "Update Available", the version shown as plain text with any control
@@ -84,6 +86,9 @@ class UpdateChecker {
   void download_and_install_update(const nlohmann::ordered_json& offered_version);
 
  private:
+  // The version question and its answer; what it came to, for the kiosk's metrics.
+  metric::UpdateCheck ask_for_latest_version();
+
   UpdateSettings settings_;
   nlohmann::ordered_json current_version_;
   AskUpdate ask_;

@@ -28,7 +28,8 @@ INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE, ADDRSTR) VALUES
 
 }  // namespace
 
-KioskEndToEnd::KioskEndToEnd(const DatabaseTimeLimits& database_time_limits) {
+KioskEndToEnd::KioskEndToEnd(const DatabaseTimeLimits& database_time_limits, CapturingPrinter::State printer_state)
+    : printer(printer_state) {
   server.exec(own_store, kOwnStorePatients);
   server.exec(other_store, kOtherStorePatients);
   nlohmann::ordered_json config = kiosk_test_config();

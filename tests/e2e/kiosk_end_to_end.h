@@ -30,8 +30,10 @@ struct CheckinRow {
 
 class KioskEndToEnd : public ::testing::Test {
  protected:
-  // The kiosk's connections get `database_time_limits` (the deployment's defaults unless given).
-  explicit KioskEndToEnd(const DatabaseTimeLimits& database_time_limits = {});
+  // The kiosk's connections get `database_time_limits` (the deployment's defaults unless given);
+  // the printer answers its status requests as a printer in `printer_state` does.
+  explicit KioskEndToEnd(const DatabaseTimeLimits& database_time_limits = {},
+                         CapturingPrinter::State printer_state = CapturingPrinter::State::Ready);
   // Every answer was used, no window went unanswered, every connection was closed.
   void TearDown() override;
 
