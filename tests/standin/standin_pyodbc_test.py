@@ -276,6 +276,34 @@ class Counts(StandinCase):
                 self.assertEqual(self.one(statement, dob, value)[0], count)
 
 
+    def test_indexed_lookups_find_what_a_whole_scan_finds(self):
+        # The look-ups seek the store's indexes by the bare column; equal texts under the
+        # default collation and rows of the same date at any time of day are all still found,
+        # and rows come in the table's order, not the index's.
+        now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S")
+        self.sql(self.store, "INSERT INTO PRESMSG (MSGID, PATLNAME, PatDateOfBirth, PatPhone, RECVDTTM) VALUES "
+                 "(901, 'Quinn', '06/06/1966 ', '5550109001', ?), (902, 'Quinn', '06/06/1966', '5550109002', ?), "
+                 "(903, 'Quinn', 'ab/06/1966', '5550109003', ?), (904, 'Quinn', '06/06/19666', '5550109004', ?)",
+                 now, now, now, now)
+        cases = [
+            ("06/06/1966", 2),     # stored with and without a trailing blank
+            ("06/06/1966   ", 2),  # trailing blanks of the parameter count for nothing
+            ("AB/06/1966", 1),     # a letter: compared without regard to case
+            ("06/06/196", 0),
+        ]
+        for dob, count in cases:
+            with self.subTest(dob=dob):
+                self.assertEqual(self.one(P1, dob, "quinn")[0], count)
+        self.sql(self.store, "INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, ADDRSTR) VALUES "
+                 "(2101, 'Late', 'One', '1977-07-07 23:30:00.000', '9 Late Rd'), "
+                 "(2102, 'Early', 'Two', '1977-07-07 00:00:00', '9 Early Rd'), "
+                 "(2103, 'Next', 'Day', '1977-07-08', '9 Next Rd'), "
+                 "(2104, 'Bare', 'Date', '1977-07-07', '9 Bare Rd')")
+        cursor = self.connect().cursor()
+        cursor.execute(BY_DOB_AND_ADDRESS, "07/07/1977", "9 %")
+        self.assertEqual([r.PATIENTNO for r in cursor.fetchall()], [2101, 2102, 2104])
+
+
 class CheckIn(StandinCase):
     def checkin_values(self, dob, count, **changes):
         values = dict(dob=dob, fname="Zoë", lname="李", patientno=0, phone="555-010-4242", count=count,

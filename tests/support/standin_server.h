@@ -41,7 +41,8 @@
 //   EXPECT_EQ(server.events("execute").size(), 1u);
 //
 // Stored values: DATETIME columns hold the text 'YYYY-MM-DD HH:MM:SS[.fff]' (local time; any
-// form SQL Server accepts, such as 'MM/DD/YYYY', reads back too), DATE columns 'YYYY-MM-DD'.
+// form SQL Server accepts, such as 'MM/DD/YYYY', reads back too, but the look-ups by date of
+// birth find only the 'YYYY-MM-DD...' form), DATE columns 'YYYY-MM-DD'.
 // Failures of the fixture itself (a file that cannot be written, SQL that SQLite rejects)
 // throw std::runtime_error with SQLite's message, which fails the test that caused them.
 

@@ -101,6 +101,10 @@ SqliteDatabase open_server_database(const LoginRequest& request, const TimeLimit
     if (register_sqlserver_functions(db.get()) != SQLITE_OK) {
       throw DriverError("HY000", 0, "Cannot register the SQL Server functions: " + std::string(sqlite3_errmsg(raw)));
     }
+    // A server keeps the pages it reads in memory: reading the file through a mapping, rather
+    // than a system call and a copy per page, keeps a look-up that visits a few dozen rows of
+    // a store-sized database as quick as one on a small one.
+    sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
   }
   if (!login_accepted(db.get(), request, limit)) {
     // A refused login leaves a healthy connection behind: keep it for the next attempt.

@@ -6,12 +6,22 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kiosk::standin {
 
 namespace {
+
+// The value's text in SQLite's own buffer, valid until the value is read again as something else.
+std::string_view view_of(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  return text == nullptr ? std::string_view()
+                         : std::string_view(reinterpret_cast<const char*>(text),
+                                            static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
 
 std::string text_of(sqlite3_value* value) {
   const unsigned char* text = sqlite3_value_text(value);
@@ -102,18 +112,16 @@ void ss_right(sqlite3_context* context, int, sqlite3_value** argv) {
   }
   std::int64_t count = sqlite3_value_int64(argv[1]);
   if (count < 0) return fail(context, "42000", 536, "Invalid length parameter passed to the right function.");
-  std::string text = text_of(argv[0]);
-  std::size_t length = code_point_count(text);
-  if (static_cast<std::size_t>(count) >= length) return result_text(context, text);
-  std::size_t skip = length - static_cast<std::size_t>(count);
-  std::size_t byte = 0;
-  for (; byte < text.size(); ++byte) {
-    if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80) {
-      if (skip == 0) break;
-      --skip;
-    }
+  // Counted back from the end in characters: a byte that is not a UTF-8 continuation byte starts one.
+  const std::string_view text = view_of(argv[0]);
+  std::size_t byte = text.size();
+  for (std::int64_t left = count; left > 0 && byte > 0; --left) {
+    do {
+      --byte;
+    } while (byte > 0 && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80);
   }
-  result_text(context, text.substr(byte));
+  const std::string_view last = text.substr(byte);
+  sqlite3_result_text(context, last.data(), static_cast<int>(last.size()), SQLITE_TRANSIENT);
 }
 
 void ss_getdate(sqlite3_context* context, int, sqlite3_value**) { result_text(context, format_datetime(local_now())); }
@@ -163,6 +171,23 @@ std::u32string comparable(std::string_view text) {
   std::u32string f = folded(text);
   while (!f.empty() && f.back() == U' ') f.pop_back();
   return f;
+}
+
+// Equality under the default collation. ASCII texts (the digits, dates and codes of most
+// comparisons) are compared in place: their folding is A-Z to a-z, which needs no copies.
+bool collation_equal(std::string_view a, std::string_view b) {
+  const auto is_ascii = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (!is_ascii(a) || !is_ascii(b)) return comparable(a) == comparable(b);
+  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+  while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 int ss_ci_compare(void*, int left_bytes, const void* left, int right_bytes, const void* right) {
@@ -249,7 +274,58 @@ void ss_eqt(sqlite3_context* context, int, sqlite3_value** argv) {
                                                                     : static_cast<double>(number) ==
                                                                           sqlite3_value_double(argv[1]));
   }
-  sqlite3_result_int(context, comparable(text_of(argv[0])) == comparable(text_of(argv[1])) ? 1 : 0);
+  sqlite3_result_int(context, collation_equal(view_of(argv[0]), view_of(argv[1])) ? 1 : 0);
+}
+
+// The bounds of a range of plain (BINARY) text order that holds every text ss_eqt finds equal
+// to `wanted`, so that a look-up can seek an index on the bare column. Folding changes letters
+// only, and no character folds into an ASCII character that is not a letter but that character
+// itself; so every equal text starts with the part of `wanted` (trailing blanks dropped) before
+// its first letter or non-ASCII character. When that part is the whole text, an equal text is
+// it followed by blanks only, all below the text followed by '!'.
+struct TextRange {
+  std::string low;
+  std::optional<std::string> high;  // none: above every text
+};
+
+TextRange eqt_range(std::string wanted) {
+  while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
+  std::size_t plain = 0;
+  while (plain < wanted.size()) {
+    const auto c = static_cast<unsigned char>(wanted[plain]);
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) break;
+    ++plain;
+  }
+  if (plain == wanted.size()) return {wanted, wanted + '!'};
+  std::string prefix = wanted.substr(0, plain);
+  if (prefix.empty()) return {prefix, std::nullopt};
+  std::string high = prefix;
+  high.back() = static_cast<char>(high.back() + 1);  // an ASCII byte plus one sorts right after it
+  return {prefix, high};
+}
+
+// A number compared with a text column converts the column's text (ss_eqt), so any text may
+// equal it: its range is unbounded. NULL equals nothing.
+void ss_eqt_low(sqlite3_context* context, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(context);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return result_text(context, std::string());
+    default: return result_text(context, eqt_range(text_of(argv[0])).low);
+  }
+}
+
+// SQLite orders every blob above every text: the empty blob stands for "no upper bound".
+void ss_eqt_high(sqlite3_context* context, int, sqlite3_value** argv) {
+  std::optional<std::string> high;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(context);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: break;
+    default: high = eqt_range(text_of(argv[0])).high;
+  }
+  if (high) return result_text(context, *high);
+  sqlite3_result_zeroblob(context, 0);
 }
 
 }  // namespace
@@ -266,6 +342,7 @@ int register_sqlserver_functions(sqlite3* db) {
       {"ss_datetime", 1, ss_datetime, true}, {"ss_year", 1, ss_year, true},
       {"ss_right", 2, ss_right, true},       {"ss_dateadd", 3, ss_dateadd, true},
       {"ss_like", 2, ss_like, true},         {"ss_eqt", 2, ss_eqt, true},
+      {"ss_eqt_low", 1, ss_eqt_low, true},   {"ss_eqt_high", 1, ss_eqt_high, true},
       // GETDATE is evaluated once per statement on SQL Server; a deterministic function without
       // arguments is factored out of the row loop by SQLite in the same way.
       {"ss_getdate", 0, ss_getdate, true},   {"ss_newid", 0, ss_newid, false},

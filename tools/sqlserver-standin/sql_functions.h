@@ -14,6 +14,9 @@
 //   ss_newid()           NEWID()
 //   ss_like(x, pattern)  x LIKE pattern with %, _, [set], [^set] and [%] escapes
 //   ss_eqt(x, y)         text x = y under the default collation; an integer y converts x to int
+//   ss_eqt_low(y), ss_eqt_high(y)
+//                        bounds of plain text order holding every x with ss_eqt(x, y), for an
+//                        index seek (x >= low AND x < high); high is a blob when there is none
 //   COLLATE ss_ci        the default collation for comparisons written out in the statements
 
 struct sqlite3;

@@ -11,6 +11,13 @@ namespace {
 // Text columns compare under the default collation (ss_ci, ss_eqt); numeric columns convert a
 // text parameter with ss_int; date-time columns are normalised with ss_datetime before they
 // are compared, so that any stored form compares by its value.
+//
+// A look-up that a store database answers through an index (schema/store.sql) states, besides
+// the exact comparison, a range on the bare column that holds every row the comparison can
+// accept, so that SQLite seeks the index instead of reading the whole table:
+//   CONVERT(DATE, DOB) = d   DOB >= d AND DOB < d || '~' (DATETIME text starts with its date);
+//   text column = t          the column between ss_eqt_low(t) and ss_eqt_high(t).
+// The rows a seek finds are returned in the table's own order (rowid), as a scan returns them.
 constexpr KnownStatement kStatements[] = {
     // Patient lookups.
     {"SELECT * FROM PATIENT WHERE PATIENTNO = ?",  //
@@ -19,11 +26,13 @@ constexpr KnownStatement kStatements[] = {
      "SELECT * FROM PATIENT WHERE PATIENTNO = ss_int(?1) AND ss_year(DOB) = ss_int(?2)", StatementKind::read},
     {"SELECT * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND (RIGHT(PHONE, 4) = ? OR "
      "RIGHT(MOBILENO, 4) = ?)",
-     "SELECT * FROM PATIENT WHERE ss_date(DOB) = ss_date(?1) AND (ss_eqt(ss_right(PHONE, 4), ?2) OR "
-     "ss_eqt(ss_right(MOBILENO, 4), ?3))",
+     "SELECT * FROM PATIENT WHERE DOB >= ss_date(?1) AND DOB < ss_date(?1) || '~' AND (ss_eqt(ss_right(PHONE, "
+     "4), ?2) OR ss_eqt(ss_right(MOBILENO, 4), ?3)) AND ss_date(DOB) = ss_date(?1) ORDER BY rowid",
      StatementKind::read},
     {"SELECT * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND ADDRSTR LIKE ?",
-     "SELECT * FROM PATIENT WHERE ss_date(DOB) = ss_date(?1) AND ss_like(ADDRSTR, ?2)", StatementKind::read},
+     "SELECT * FROM PATIENT WHERE DOB >= ss_date(?1) AND DOB < ss_date(?1) || '~' AND ss_like(ADDRSTR, ?2) AND "
+     "ss_date(DOB) = ss_date(?1) ORDER BY rowid",
+     StatementKind::read},
     // Claims counts.
     {"SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
      "c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
@@ -67,12 +76,14 @@ constexpr KnownStatement kStatements[] = {
     {"SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, GETDATE()) AND "
      "PatDateOfBirth = ? AND PATLNAME = ?",
      "SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED IS NULL AND ss_datetime(RECVDTTM) > ss_dateadd('day', -2, "
-     "ss_getdate()) AND ss_eqt(PatDateOfBirth, ?1) AND ss_eqt(PATLNAME, ?2)",
+     "ss_getdate()) AND PatDateOfBirth >= ss_eqt_low(?1) AND PatDateOfBirth < ss_eqt_high(?1) AND "
+     "ss_eqt(PatDateOfBirth, ?1) AND ss_eqt(PATLNAME, ?2)",
      StatementKind::read},
     {"SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, GETDATE()) AND "
      "PatDateOfBirth = ? AND RIGHT(PatPhone, 4) = ?",
      "SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED IS NULL AND ss_datetime(RECVDTTM) > ss_dateadd('day', -2, "
-     "ss_getdate()) AND ss_eqt(PatDateOfBirth, ?1) AND ss_eqt(ss_right(PatPhone, 4), ?2)",
+     "ss_getdate()) AND PatDateOfBirth >= ss_eqt_low(?1) AND PatDateOfBirth < ss_eqt_high(?1) AND "
+     "ss_eqt(PatDateOfBirth, ?1) AND ss_eqt(ss_right(PatPhone, 4), ?2)",
      StatementKind::read},
     // The check-in record.
     {"INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "

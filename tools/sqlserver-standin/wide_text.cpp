@@ -93,11 +93,6 @@ std::u16string utf16_from_utf8(std::string_view text) {
   return out;
 }
 
-std::size_t code_point_count(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 bool copy_out_wide(std::string_view text, SQLPOINTER buffer, SQLLEN buffer_bytes, SQLLEN* length_bytes) {
   std::u16string wide = utf16_from_utf8(text);
   if (length_bytes != nullptr) *length_bytes = static_cast<SQLLEN>(wide.size() * sizeof(SQLWCHAR));

@@ -17,9 +17,6 @@ std::string utf8_from_wide(const SQLWCHAR* text, SQLLEN length_in_units);
 std::u16string utf16_from_utf8(std::string_view text);
 std::string utf8_from_utf16(std::u16string_view text);
 
-// Number of code points in valid UTF-8 text.
-std::size_t code_point_count(std::string_view text);
-
 // Copies `text` into an application's wide buffer of `buffer_bytes` bytes, zero-terminated and
 // cut at a whole character; `*length_bytes` (when given) receives the full length in bytes.
 // Returns true when everything fitted.

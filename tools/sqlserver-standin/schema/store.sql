@@ -1,7 +1,8 @@
 -- A store's pharmacy database, with the tables and columns the kiosk reads and a few more as a
 -- pharmacy system has them. Declared types are SQL Server's: the stand-in reports each column
 -- with the ODBC type of its declared type. DATETIME values are stored as the text
--- 'YYYY-MM-DD HH:MM:SS[.fff]' in local time.
+-- 'YYYY-MM-DD HH:MM:SS[.fff]' in local time (the look-ups by date of birth seek the index on
+-- DOB by the date these texts begin with).
 CREATE TABLE PATIENT (
   PATIENTNO   INT NOT NULL PRIMARY KEY,
   FNAME       NVARCHAR(50),
@@ -54,3 +55,11 @@ CREATE TABLE PRESMSG (
   RECVDTTM       DATETIME NOT NULL,
   PROCESSED      DATETIME
 );
+
+-- The indexes a pharmacy system's SQL Server store database has for the kiosk's look-ups: the
+-- patient number (the primary key above), the date of birth, the claims of a patient, the
+-- verification log by prescription and refill, and the electronic prescriptions by date of birth.
+CREATE INDEX PATIENT_DOB ON PATIENT (DOB, PHONE, MOBILENO, ADDRSTR);
+CREATE INDEX CLAIMS_PATIENTNO ON CLAIMS (PATIENTNO);
+CREATE INDEX PharmVerifLog_RxNo_RefillNo ON PharmVerifLog (RxNo, RefillNo);
+CREATE INDEX PRESMSG_PatDateOfBirth ON PRESMSG (PatDateOfBirth);
