@@ -61,6 +61,18 @@ COUNTER_READ = "SELECT checkin_count FROM pt_checkin_meta WHERE store_id = ?"
 COUNTER_LOCK = "SELECT checkin_count FROM pt_checkin_meta WITH (UPDLOCK, HOLDLOCK) WHERE store_id = ?"
 COUNTER_UPDATE = "UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?"
 COUNTER_INSERT = "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)"
+COUNTS_AND_NEW_RX = ("SELECT (" + READY + "), (" + BILLING + "), (" + DISPENSING + "), (" + FILED + "), (" + P1 + ")")
+NUMBERED_RECORD = (
+    "SET NOCOUNT ON;\nSET XACT_ABORT ON;\nDECLARE @next TABLE (checkin_count INT);\nBEGIN TRANSACTION;\n"
+    "UPDATE pt_checkin_meta WITH (HOLDLOCK) SET checkin_count = checkin_count + 1\n"
+    "OUTPUT inserted.checkin_count INTO @next\nWHERE store_id = ?;\n"
+    "IF @@ROWCOUNT = 0\nINSERT INTO pt_checkin_meta (_id, store_id, checkin_count)\n"
+    "OUTPUT inserted.checkin_count INTO @next\nVALUES (NEWID(), ?, 2);\n"
+    "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
+    "checkin_time, source, store_id, status, reason)\n"
+    "SELECT ?, ?, ?, ?, ?, checkin_count, ?, ?, ?, ?, ? FROM @next;\nCOMMIT TRANSACTION;\n"
+    "SELECT checkin_count FROM @next;")
+PROBE = "SELECT 1 AS alive"
 
 PASSWORD = "Standin-Test-Pw-7"
 
@@ -382,6 +394,78 @@ class CheckIn(StandinCase):
         self.assertEqual(self.sql(self.checkin, "SELECT COUNT(*) FROM patient_checkins"), [(1,)])
 
 
+class NumberedRecord(StandinCase):
+    """The store's next number and the record carrying it, as one batch and one transaction."""
+
+    def record(self, cursor, store, **changes):
+        values = dict(dob="02/14/1990", fname="Zoë", lname="李", patientno=0, phone="555-010-4242",
+                      time=datetime.datetime(2025, 3, 1, 9, 15, 30, 250000), source="kiosk", status="in",
+                      reason="kiosk checkin")
+        values.update(changes)
+        cursor.execute(NUMBERED_RECORD, store, store, values["dob"], values["fname"], values["lname"],
+                       values["patientno"], values["phone"], values["time"], values["source"], store,
+                       values["status"], values["reason"])
+        rows = cursor.fetchall()
+        self.assertEqual(len(rows), 1)
+        return rows[0][0]
+
+    def counters(self):
+        return self.sql(self.checkin, "SELECT store_id, checkin_count FROM pt_checkin_meta ORDER BY store_id")
+
+    def test_numbers_start_at_two_and_each_record_carries_its_own(self):
+        self.sql(self.checkin, "INSERT INTO pt_checkin_meta VALUES ('A1', '101', 41)")
+        cursor = self.connect("checkin", "checkins", autocommit=True).cursor()
+        self.assertEqual(self.record(cursor, "101"), 42)
+        self.assertEqual(self.record(cursor, "102"), 2)
+        self.assertEqual(self.record(cursor, "102"), 3)
+        self.assertEqual(self.counters(), [("101", 42), ("102", 3)])
+        rows = self.sql(self.checkin, "SELECT store_id, checkin_count, PMSS_DOB, reason FROM patient_checkins "
+                        "ORDER BY id")
+        self.assertEqual(rows, [("101", 42, "1990-02-14 00:00:00.000", "kiosk checkin"),
+                                ("102", 2, "1990-02-14 00:00:00.000", "kiosk checkin"),
+                                ("102", 3, "1990-02-14 00:00:00.000", "kiosk checkin")])
+        self.assertEqual(len(self.events("commit")), 0)  # the batch commits itself: no round trip of its own
+
+    def test_counter_kept_as_text_converts_as_the_server_converts_it(self):
+        self.sql(self.checkin, "DROP TABLE pt_checkin_meta")
+        self.sql(self.checkin, "CREATE TABLE pt_checkin_meta (_id NVARCHAR(36) NOT NULL PRIMARY KEY, "
+                 "store_id NVARCHAR(20) NOT NULL UNIQUE, checkin_count NVARCHAR(20) NOT NULL)")
+        self.sql(self.checkin, "INSERT INTO pt_checkin_meta VALUES ('A1', '101', ' 41 '), ('A2', '102', '4l')")
+        cursor = self.connect("checkin", "checkins", autocommit=True).cursor()
+        self.assertEqual(self.record(cursor, "101"), 42)
+        self.assert_fails("22018", lambda: self.record(cursor, "102"), "'4l'")
+        self.assertEqual(self.counters(), [("101", "42"), ("102", "4l")])
+        self.assertEqual(self.sql(self.checkin, "SELECT store_id FROM patient_checkins"), [("101",)])
+
+    def test_a_failure_anywhere_in_the_batch_leaves_nothing_behind(self):
+        self.sql(self.checkin, "INSERT INTO pt_checkin_meta VALUES ('A1', '101', 41)")
+        cursor = self.connect("checkin", "checkins", autocommit=True).cursor()
+        self.assert_fails("22001", lambda: self.record(cursor, "101", reason="x" * 27))  # the record
+        self.assert_fails("22001", lambda: self.record(cursor, "1" * 21))  # after a store's first row
+        self.sql(self.checkin, "INSERT INTO _standin_faults (pattern, sqlstate, message, remaining) VALUES "
+                 "('COMMIT', '40001', 'Transaction was deadlocked.', 1)")
+        self.assert_fails("40001", lambda: self.record(cursor, "101"))  # the batch's own commit
+        self.assertEqual(self.counters(), [("101", 41)])
+        self.assertEqual(self.sql(self.checkin, "SELECT COUNT(*) FROM patient_checkins"), [(0,)])
+        self.assertEqual(self.record(cursor, "101"), 42)
+
+    def test_with_autocommit_off_the_batch_waits_for_the_commit(self):
+        connection = self.connect("checkin", "checkins")
+        cursor = connection.cursor()
+        self.assertEqual(self.record(cursor, "101"), 2)
+        connection.rollback()
+        self.assertEqual(self.counters(), [])
+        self.assertEqual(self.record(cursor, "101"), 2)
+        connection.commit()
+        self.assertEqual(self.counters(), [("101", 2)])
+
+    def test_counts_and_new_prescriptions_in_one_row(self):
+        row = self.one(COUNTS_AND_NEW_RX, "1001", "1001", "1001", "1001", "03/07/1985", "Garcia")
+        self.assertEqual(list(row), [self.one(q, "1001")[0] for q in (READY, BILLING, DISPENSING, FILED)] +
+                         [self.one(P1, "03/07/1985", "Garcia")[0]])
+        self.assertEqual(self.one(PROBE)[0], 1)
+
+
 WORKER = r"""
 import os, sys, time
 import pyodbc
@@ -399,8 +483,16 @@ def take(connection, before_update=None):
         cursor.execute("INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)", "101", current + 1)
     connection.commit()
     return current + 1
-connection = pyodbc.connect(cs, autocommit=False)
-if mode == "many":
+BATCH = sys.argv[4] if len(sys.argv) > 4 else ""
+def take_in_batch(connection):
+    cursor = connection.cursor()
+    cursor.execute(BATCH, "101", "101", "02/14/1990", "A", "B", 0, "", "2025-03-01 09:15:30", "kiosk", "101", "in",
+                   "kiosk checkin")
+    return cursor.fetchone()[0]
+connection = pyodbc.connect(cs, autocommit=mode == "batch")
+if mode == "batch":
+    print(" ".join(str(take_in_batch(connection)) for _ in range(int(arg))), flush=True)
+elif mode == "many":
     print(" ".join(str(take(connection)) for _ in range(int(arg))), flush=True)
 else:
     # Holds the lock until the file `arg` appears.
@@ -415,7 +507,8 @@ else:
 class LockingRead(StandinCase):
     def worker(self, mode, arg):
         cs = f"DRIVER={{ODBC Driver 18 for SQL Server}};SERVER=checkin;DATABASE=checkins;UID=kiosk;PWD={PASSWORD}"
-        return subprocess.Popen([sys.executable, "-c", WORKER, cs, mode, str(arg)], stdout=subprocess.PIPE,
+        return subprocess.Popen([sys.executable, "-c", WORKER, cs, mode, str(arg), NUMBERED_RECORD],
+                                stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, env=os.environ.copy())
 
     def test_two_processes_never_get_the_same_number(self):
@@ -426,6 +519,17 @@ class LockingRead(StandinCase):
             self.assertEqual(w.returncode, 0, err)
             numbers += [int(n) for n in out.split()]
         self.assertEqual(sorted(numbers), list(range(2, 52)))
+
+    def test_two_processes_never_get_the_same_number_from_the_batch(self):
+        workers = [self.worker("batch", 25), self.worker("batch", 25)]
+        numbers = []
+        for w in workers:
+            out, err = w.communicate(timeout=120)
+            self.assertEqual(w.returncode, 0, err)
+            numbers += [int(n) for n in out.split()]
+        self.assertEqual(sorted(numbers), list(range(2, 52)))
+        self.assertEqual(sorted(n for (n,) in self.sql(self.checkin, "SELECT checkin_count FROM patient_checkins")),
+                         list(range(2, 52)))
 
     def test_second_process_waits_for_the_holder(self):
         release = os.path.join(self.root, "release")

@@ -226,7 +226,8 @@ void Connection::before_statement(StatementKind kind, const std::string& collaps
       throw DriverError({*fault->failure});
     }
   }
-  if (autocommit_ || in_transaction_ || kind == StatementKind::read) return;
+  if (in_transaction_ || kind == StatementKind::read) return;
+  if (autocommit_ && kind != StatementKind::transaction_batch) return;
   // Writes and the UPDLOCK, HOLDLOCK read take the database's write lock until the
   // transaction ends; a second connection waits here (the statement's LockWait) rather than
   // fail, which serialises the check-in counter across connections and processes.
@@ -241,6 +242,32 @@ void Connection::roll_back_after_timeout() {
   if (!in_transaction_) return;
   rollback_open_transaction();
   record_event({{"event", "rollback"}, {"connection", id_}, {"reason", "timeout"}});
+}
+
+void Connection::finish_batch() {
+  if (!autocommit_ || !in_transaction_) return;
+  // The batch's COMMIT TRANSACTION is the commit a COMMIT fault stands for.
+  if (std::optional<Fault> fault = find_fault(db(), FaultPoint::commit, {})) {
+    use_fault(fault->row_id);
+    if (fault->failure) {
+      rollback_open_transaction();
+      if (fault->failure->sqlstate == "08S01") lose_link("injected fault");
+      throw DriverError({*fault->failure});
+    }
+  }
+  std::string message;
+  int rc = run(db(), "COMMIT", message);
+  if (rc != SQLITE_OK) {
+    DiagnosticRecord record = record_from_sqlite(rc, message);
+    rollback_open_transaction();
+    throw DriverError({record});
+  }
+  in_transaction_ = false;
+  faults_in_transaction_.clear();
+}
+
+void Connection::abort_batch() {
+  if (in_transaction_) rollback_open_transaction();
 }
 
 void Connection::sync_transaction_state() {

@@ -75,6 +75,11 @@ class Connection : public HandleBase {
   // After a statement's query time-out: rolls back the open transaction, as the driver's
   // cancellation does.
   void roll_back_after_timeout();
+  // After the statements of a transaction_batch ran: with autocommit on, commits the batch's
+  // transaction (a COMMIT fault fails it and rolls it back). Throws DriverError.
+  void finish_batch();
+  // After a transaction_batch failed: rolls back the whole open transaction (XACT_ABORT).
+  void abort_batch();
 
   // After a failed statement: SQLite ends the transaction itself on some failures.
   void sync_transaction_state();
@@ -163,7 +168,7 @@ class Statement : public HandleBase {
 
   std::string text_;
   const KnownStatement* known_ = nullptr;
-  sqlite3_stmt* prepared_ = nullptr;
+  std::vector<sqlite3_stmt*> prepared_;  // a batch has several; the last gives the result
   std::vector<ColumnInfo> prepared_columns_;
   ResultSet result_;
   bool cursor_open_ = false;

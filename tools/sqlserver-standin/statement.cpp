@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kiosk::standin {
 
 namespace {
@@ -59,8 +61,8 @@ Statement::Statement(Connection* owner) : HandleBase(HandleTag::statement), conn
 Statement::~Statement() { finalize(); }
 
 void Statement::finalize() {
-  sqlite3_finalize(prepared_);
-  prepared_ = nullptr;
+  for (sqlite3_stmt* statement : prepared_) sqlite3_finalize(statement);
+  prepared_.clear();
 }
 
 void Statement::prepare(std::string text) {
@@ -75,21 +77,28 @@ void Statement::prepare(std::string text) {
   // Reading the schema waits for another connection's commit, within the query time-out.
   const TimeLimit limit = TimeLimit::seconds_from_now(query_timeout_seconds);
   LockWait wait(connection->db(), limit);
-  int rc = sqlite3_prepare_v2(connection->db(), known_->sqlite_text, -1, &prepared_, nullptr);
-  if (wait.gave_up()) {
-    finalize();
-    throw query_timeout_error();
+  const char* rest = known_->sqlite_text;
+  while (*rest != '\0') {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(connection->db(), rest, -1, &statement, &rest);
+    if (statement != nullptr) prepared_.push_back(statement);
+    if (wait.gave_up()) {
+      finalize();
+      throw query_timeout_error();
+    }
+    if (rc != SQLITE_OK) {
+      // The database lacks a table or column the statement needs.
+      DiagnosticRecord record = record_from_sqlite(rc, sqlite3_errmsg(connection->db()));
+      finalize();
+      throw DriverError({record});
+    }
+    if (statement == nullptr) break;  // only blanks were left
   }
-  if (rc != SQLITE_OK) {
-    // The database lacks a table or column the statement needs.
-    DiagnosticRecord record = record_from_sqlite(rc, sqlite3_errmsg(connection->db()));
-    finalize();
-    throw DriverError({record});
-  }
-  int count = sqlite3_column_count(prepared_);
+  sqlite3_stmt* last = prepared_.back();
+  int count = sqlite3_column_count(last);
   for (int i = 0; i < count; ++i) {
-    const char* declared = sqlite3_column_decltype(prepared_, i);
-    ColumnInfo column = column_of_declared_type(sqlite3_column_name(prepared_, i), declared ? declared : "");
+    const char* declared = sqlite3_column_decltype(last, i);
+    ColumnInfo column = column_of_declared_type(sqlite3_column_name(last, i), declared ? declared : "");
     column.decimal_without_leading_zero = connection->habits().decimals_without_leading_zero;
     prepared_columns_.push_back(std::move(column));
   }
@@ -102,7 +111,7 @@ int Statement::parameter_count() const {
 }
 
 const std::vector<ColumnInfo>& Statement::columns() const {
-  return cursor_open_ || prepared_ == nullptr ? result_.columns : prepared_columns_;
+  return cursor_open_ || prepared_.empty() ? result_.columns : prepared_columns_;
 }
 
 void Statement::execute() {
@@ -115,6 +124,8 @@ void Statement::execute() {
   const TimeLimit limit = TimeLimit::seconds_from_now(query_timeout_seconds);
   LockWait wait(connection->db(), limit);
   auto fail = [&](DiagnosticRecord record) {
+    // A failing batch takes its whole transaction with it (XACT_ABORT).
+    if (known_ != nullptr && known_->kind == StatementKind::transaction_batch) connection->abort_batch();
     if (limit.expired()) {
       record = query_timeout_error().records().front();
       connection->roll_back_after_timeout();
@@ -146,26 +157,46 @@ void Statement::execute() {
   } catch (const DriverError& error) {
     fail(error.records().front());
   }
-  for (int i = 0; i < count; ++i) bind_cell(prepared_, i + 1, values[static_cast<std::size_t>(i)].cell);
-
+  const bool batch = known_->kind == StatementKind::transaction_batch;
   ResultSet result;
   result.columns = prepared_columns_;
-  int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(prepared_)) == SQLITE_ROW) {
-    std::vector<Cell> row;
-    for (int c = 0; c < static_cast<int>(result.columns.size()); ++c) row.push_back(cell_of_column(prepared_, c));
-    result.rows.push_back(std::move(row));
+  for (sqlite3_stmt* statement : prepared_) {
+    // Each statement of a batch binds the parameters it numbers, ?1 being the batch's first.
+    const int numbered = std::min(count, sqlite3_bind_parameter_count(statement));
+    for (int i = 0; i < numbered; ++i) bind_cell(statement, i + 1, values[static_cast<std::size_t>(i)].cell);
+    const bool gives_result = statement == prepared_.back();
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      if (!gives_result) continue;
+      std::vector<Cell> row;
+      for (int c = 0; c < static_cast<int>(result.columns.size()); ++c) row.push_back(cell_of_column(statement, c));
+      result.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+      DiagnosticRecord record = record_from_sqlite(rc, sqlite3_errmsg(connection->db()));
+      for (sqlite3_stmt* any : prepared_) {
+        sqlite3_reset(any);
+        sqlite3_clear_bindings(any);
+      }
+      connection->sync_transaction_state();
+      fail(record);
+    }
+    if (!gives_result) {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
   }
-  if (rc != SQLITE_DONE) {
-    DiagnosticRecord record = record_from_sqlite(rc, sqlite3_errmsg(connection->db()));
-    sqlite3_reset(prepared_);
-    sqlite3_clear_bindings(prepared_);
-    connection->sync_transaction_state();
-    fail(record);
-  }
+  sqlite3_stmt* last = prepared_.back();
   row_count_ = known_->kind == StatementKind::write ? sqlite3_changes(connection->db()) : -1;
-  sqlite3_reset(prepared_);
-  sqlite3_clear_bindings(prepared_);
+  sqlite3_reset(last);
+  sqlite3_clear_bindings(last);
+  if (batch) {
+    try {
+      connection->finish_batch();
+    } catch (const DriverError& error) {
+      fail(error.records().front());
+    }
+  }
   event["params"] = parameter_list;
   event["ok"] = true;
   if (known_->kind == StatementKind::write) event["rows_affected"] = row_count_;

@@ -72,6 +72,28 @@ constexpr KnownStatement kStatements[] = {
      "STATUS = 'F' COLLATE ss_ci AND ss_datetime(DATEO) > ss_dateadd('day', -30, ss_getdate()) AND PATIENTNO = "
      "ss_int(?4))",
      StatementKind::read},
+    // The four claims counts and the new electronic prescriptions by last name, as one row of
+    // five columns, in one round trip.
+    {"SELECT (SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = "
+     "p.RefillNo WHERE c.STATUS = 'B' AND p.VerifStatus = 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 "
+     "00:00:00:000' AND c.PATIENTNO = ?), (SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'U' AND PATIENTNO = ?), "
+     "(SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
+     "c.STATUS = 'B' AND p.VerifStatus != 'V' AND PICKUPDATE is NULL AND DATEF > '2024-01-01 00:00:00:000' AND "
+     "c.PATIENTNO = ?), (SELECT COUNT(*) FROM CLAIMS WHERE STATUS = 'F' AND DATEO > DATEADD(day, -30, GETDATE()) "
+     "AND PATIENTNO = ?), (SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, "
+     "GETDATE()) AND PatDateOfBirth = ? AND PATLNAME = ?)",
+     "SELECT (SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = "
+     "p.RefillNo WHERE c.STATUS = 'B' COLLATE ss_ci AND p.VerifStatus = 'V' COLLATE ss_ci AND PICKUPDATE IS NULL "
+     "AND ss_datetime(DATEF) > ss_datetime('2024-01-01 00:00:00:000') AND c.PATIENTNO = ss_int(?1)), (SELECT "
+     "COUNT(*) FROM CLAIMS WHERE STATUS = 'U' COLLATE ss_ci AND PATIENTNO = ss_int(?2)), (SELECT COUNT(*) FROM "
+     "CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE c.STATUS = 'B' "
+     "COLLATE ss_ci AND p.VerifStatus <> 'V' COLLATE ss_ci AND PICKUPDATE IS NULL AND ss_datetime(DATEF) > "
+     "ss_datetime('2024-01-01 00:00:00:000') AND c.PATIENTNO = ss_int(?3)), (SELECT COUNT(*) FROM CLAIMS WHERE "
+     "STATUS = 'F' COLLATE ss_ci AND ss_datetime(DATEO) > ss_dateadd('day', -30, ss_getdate()) AND PATIENTNO = "
+     "ss_int(?4)), (SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED IS NULL AND ss_datetime(RECVDTTM) > "
+     "ss_dateadd('day', -2, ss_getdate()) AND PatDateOfBirth >= ss_eqt_low(?5) AND PatDateOfBirth < "
+     "ss_eqt_high(?5) AND ss_eqt(PatDateOfBirth, ?5) AND ss_eqt(PATLNAME, ?6))",
+     StatementKind::read},
     // New electronic prescriptions.
     {"SELECT COUNT(*) FROM PRESMSG WHERE PROCESSED is null AND RECVDTTM > DATEADD(day, -2, GETDATE()) AND "
      "PatDateOfBirth = ? AND PATLNAME = ?",
@@ -102,6 +124,29 @@ constexpr KnownStatement kStatements[] = {
     {"INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)",
      "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (ss_newid(), ?1, ss_int(?2))",
      StatementKind::write},
+    // The store's next check-in number and the record that carries it, in one batch that is
+    // one transaction: the counter advanced where it is (its current value converted as SQL
+    // Server converts it to int), or the store's first row inserted holding 2; the record
+    // written with the new number, which is the batch's result. @next is the row of the store
+    // (?1 when it has one, else the row just inserted for ?2).
+    {"SET NOCOUNT ON; SET XACT_ABORT ON; DECLARE @next TABLE (checkin_count INT); BEGIN TRANSACTION; UPDATE "
+     "pt_checkin_meta WITH (HOLDLOCK) SET checkin_count = checkin_count + 1 OUTPUT inserted.checkin_count INTO @next "
+     "WHERE store_id = ?; IF @@ROWCOUNT = 0 INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) OUTPUT "
+     "inserted.checkin_count INTO @next VALUES (NEWID(), ?, 2); INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, "
+     "PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, checkin_time, source, store_id, status, reason) SELECT "
+     "?, ?, ?, ?, ?, checkin_count, ?, ?, ?, ?, ? FROM @next; COMMIT TRANSACTION; SELECT checkin_count FROM @next;",
+     "UPDATE pt_checkin_meta SET checkin_count = ss_int(checkin_count) + 1 WHERE ss_eqt(store_id, ?1); "
+     "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) SELECT ss_newid(), ?2, 2 WHERE changes() = 0; "
+     "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
+     "checkin_time, source, store_id, status, reason) SELECT ss_datetime(?3), ?4, ?5, ss_int(?6), ?7, "
+     "CAST(checkin_count AS INTEGER), ss_datetime(?8), ?9, ?10, ?11, ?12 FROM pt_checkin_meta WHERE "
+     "ss_eqt(store_id, ?1) OR (ss_eqt(store_id, ?2) AND NOT EXISTS (SELECT 1 FROM pt_checkin_meta WHERE "
+     "ss_eqt(store_id, ?1))); "
+     "SELECT CAST(checkin_count AS INTEGER) FROM pt_checkin_meta WHERE ss_eqt(store_id, ?1) OR (ss_eqt(store_id, "
+     "?2) AND NOT EXISTS (SELECT 1 FROM pt_checkin_meta WHERE ss_eqt(store_id, ?1)))",
+     StatementKind::transaction_batch},
+    // The cheapest round trip, to see that a kept connection still answers.
+    {"SELECT 1 AS alive", "SELECT 1 AS alive", StatementKind::read},
 };
 
 }  // namespace

@@ -8,10 +8,16 @@
 
 namespace kiosk::standin {
 
-enum class StatementKind { read, write, locking_read };
+// transaction_batch: a batch that runs as one transaction of its own, as SQL Server runs
+// "SET XACT_ABORT ON; ... BEGIN TRANSACTION; ... COMMIT TRANSACTION; ...": with autocommit on
+// it commits at its end, with autocommit off it stays in the open transaction (the batch's own
+// transaction is nested in it), and any failure in it rolls the whole transaction back.
+enum class StatementKind { read, write, locking_read, transaction_batch };
 
 struct KnownStatement {
   const char* kiosk_text;  // the text as the kiosk sends it, blanks collapsed
+  // One SQLite statement, or for a batch several separated by ";", all numbering the batch's
+  // parameters alike (?1 is its first); the last one gives the result.
   const char* sqlite_text;
   StatementKind kind;
 };
