@@ -4,13 +4,15 @@
 //                   second after that pixel), against a bare maximized QMainWindow
 //                   (minimal_window); --latency-ms=N adds N ms to every database round trip of
 //                   the kiosk's start-up (the floor has no database)
-//   --mode=idle     CPU used while idling on the home page (user and system time over
-//                   --idle-seconds, after a settling pause), against the same window holding a
-//                   blinking QLineEdit (minimal_window --line-edit)
+//   --mode=idle     CPU used while idling on the home page (the process's CPU clock, in
+//                   nanoseconds, over --idle-seconds after a settling pause), against the same
+//                   window holding a blinking QLineEdit (minimal_window --line-edit)
 // Neither program is changed or instrumented: the first painted pixel is seen from outside, by
 // polling a few pixels of the root window until one leaves the empty screen's colour.
 // Other flags: --kiosk=PATH, --floor=PATH, --repetitions=N (default 10 for startup, 3 for idle).
 // Prints kiosk, floor and ratio of the medians.
+#include "run_figures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,14 +106,16 @@ double peak_rss_mib(qint64 pid) {
   return 0;
 }
 
-// User plus system time of a process, in clock ticks.
-long long cpu_ticks(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = stat.readAll();
-  // Fields after the command name (which is in parentheses and may hold blanks).
-  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-  return fields.value(11).toLongLong() + fields.value(12).toLongLong();  // utime, stime
+// The CPU time a process has used so far, all its threads together (those that have ended too),
+// in nanoseconds: the kernel's own per-process CPU clock, which counts the time each thread ran
+// to the nanosecond. (The user and system times of /proc/PID/stat come in clock ticks of 10 ms,
+// too coarse for a program that idles at a fraction of a percent.) -1 when it cannot be read.
+long long cpu_ns(qint64 pid) {
+  clockid_t clock = 0;
+  if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0) return -1;
+  timespec used{};
+  if (clock_gettime(clock, &used) != 0) return -1;
+  return static_cast<long long>(used.tv_sec) * 1'000'000'000LL + used.tv_nsec;
 }
 
 std::optional<Launch> launch(const ScreenWatch& screen, const Program& program, int idle_seconds, QString& why) {
@@ -140,11 +145,19 @@ std::optional<Launch> launch(const ScreenWatch& screen, const Program& program, 
     result.peak_rss_mib = peak_rss_mib(process.processId());
     if (idle_seconds > 0) {
       QThread::msleep(kIdleSettleMs);
-      const long long before = cpu_ticks(process.processId());
+      QElapsedTimer window;
+      const long long before = cpu_ns(process.processId());
+      window.start();
       QThread::sleep(static_cast<unsigned long>(idle_seconds));
-      const long long after = cpu_ticks(process.processId());
-      result.idle_cpu_percent =
-          100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / idle_seconds;
+      const long long after = cpu_ns(process.processId());
+      const qint64 window_ns = window.nsecsElapsed();
+      if (before < 0 || after < 0) {
+        why = QStringLiteral("cannot read the CPU clock of %1").arg(program.path);
+        process.kill();
+        process.waitForFinished(10000);
+        return std::nullopt;
+      }
+      result.idle_cpu_percent = 100.0 * static_cast<double>(after - before) / static_cast<double>(window_ns);
     }
   }
   process.kill();
@@ -166,21 +179,6 @@ std::optional<Launch> launch(const ScreenWatch& screen, const Program& program, 
     }
   }
   return result;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-QString flag_value(const QStringList& arguments, const QString& name, const QString& fallback) {
-  const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-  for (const QString& argument : arguments) {
-    if (argument.startsWith(prefix)) return argument.mid(prefix.size());
-  }
-  return fallback;
 }
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
@@ -232,7 +230,7 @@ int main(int argc, char** argv) {
       (is_kiosk ? kiosk_runs : floor_runs).push_back(*run);
       std::printf("  round %d %-6s first pixel %7.1f ms  peak %6.1f MiB%s\n", round + 1, is_kiosk ? "kiosk" : "floor",
                   run->first_pixel_ms, run->peak_rss_mib,
-                  idle ? qPrintable(QStringLiteral("  idle CPU %1 %").arg(run->idle_cpu_percent, 0, 'f', 2)) : "");
+                  idle ? qPrintable(QStringLiteral("  idle CPU %1 %").arg(run->idle_cpu_percent, 0, 'f', 3)) : "");
       std::fflush(stdout);
     }
   }
@@ -244,7 +242,7 @@ int main(int argc, char** argv) {
   if (idle) {
     const double k = medians(kiosk_runs, &Launch::idle_cpu_percent);
     const double f = medians(floor_runs, &Launch::idle_cpu_percent);
-    std::printf("idle CPU over %d s (median of %d): kiosk %.2f %% of a core, floor (blinking QLineEdit) %.2f %%, "
+    std::printf("idle CPU over %d s (median of %d): kiosk %.3f %% of a core, floor (blinking QLineEdit) %.3f %%, "
                 "ratio %.2fx\n",
                 idle_seconds, repetitions, k, f, ratio(k, f));
     return 0;
