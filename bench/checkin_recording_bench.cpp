@@ -12,6 +12,7 @@
 // floor and ratio for the whole check-in and for the time until the success box is called, and
 // the connections and round trips per check-in.
 // Run: build/bench/checkin_recording_bench
+#include "bare_odbc.h"
 #include "median_reporter.h"
 #include "private_home.h"
 #include "checkin/checkin_processor.h"
@@ -36,9 +37,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -49,6 +47,7 @@
 
 namespace {
 
+using kiosk::bench::BareConnection;
 using kiosk::testing::CapturingPrinter;
 using kiosk::testing::StandinDatabase;
 using kiosk::testing::StandinServer;
@@ -82,66 +81,6 @@ Traffic traffic_of(const StandinServer& server) {
   }
   return traffic;
 }
-
-// One connection of the bare ODBC API, open for the whole run, autocommit on: the floor pays
-// only the round trip of each statement.
-class BareConnection {
- public:
-  explicit BareConnection(const QString& connection_string) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-    const QByteArray text = connection_string.toUtf8();
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
-                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
-      throw std::runtime_error("the floor's connection failed");
-    }
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_);
-  }
-  ~BareConnection() {
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  BareConnection(const BareConnection&) = delete;
-  BareConnection& operator=(const BareConnection&) = delete;
-
-  // Runs `sql` with whole numbers and texts bound in order; one round trip. False on failure.
-  bool run(const QString& sql, const std::vector<std::int64_t>& numbers, const std::vector<QByteArray>& texts) {
-    SQLFreeStmt(stmt_, SQL_CLOSE);
-    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
-    const QByteArray text = sql.toUtf8();
-    if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())), SQL_NTS))) {
-      return false;
-    }
-    numbers_ = numbers;
-    texts_ = texts;
-    lengths_.assign(numbers_.size() + texts_.size(), 0);
-    SQLUSMALLINT at = 1;
-    for (std::size_t i = 0; i < numbers_.size(); ++i, ++at) {
-      lengths_[at - 1] = sizeof(std::int64_t);
-      SQLBindParameter(stmt_, at, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &numbers_[i], 0, &lengths_[at - 1]);
-    }
-    for (std::size_t i = 0; i < texts_.size(); ++i, ++at) {
-      lengths_[at - 1] = texts_[i].size();
-      SQLBindParameter(stmt_, at, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, static_cast<SQLULEN>(texts_[i].size()), 0,
-                       texts_[i].data(), texts_[i].size(), &lengths_[at - 1]);
-    }
-    const SQLRETURN rc = SQLExecute(stmt_);
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return false;
-    SQLFetch(stmt_);
-    return true;
-  }
-
- private:
-  SQLHENV env_ = SQL_NULL_HANDLE;
-  SQLHDBC dbc_ = SQL_NULL_HANDLE;
-  SQLHSTMT stmt_ = SQL_NULL_HANDLE;
-  std::vector<std::int64_t> numbers_;
-  std::vector<QByteArray> texts_;
-  std::vector<SQLLEN> lengths_;
-};
 
 QString sql_time(int days_ago) {
   return QDateTime::currentDateTime().addDays(-days_ago).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
