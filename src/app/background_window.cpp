@@ -274,6 +274,8 @@ bool BackgroundWindow::build_window() {
     return false;
   }
   screen->use_registered_fonts(registered_fonts_);
+  // The start-up check's connections serve the first customer and are kept alive from then on.
+  screen->keep_database_connections(std::move(checkin_db_conn), std::move(store_db_conn));
   screen->setObjectName(QStringLiteral("KioskWidget"));
   screen->setFixedSize(kScreenWidth, kScreenHeight);
 

@@ -73,7 +73,7 @@ class BackgroundWindow : public QMainWindow {
   QString bg_image_path;
   QString logo_image_path;
   QString arial_font_path;
-  std::unique_ptr<OdbcConnection> checkin_db_conn;  // open, unused, until the window goes
+  std::unique_ptr<OdbcConnection> checkin_db_conn;  // open until handed to the kiosk screen
   std::unique_ptr<OdbcConnection> store_db_conn;
   QPointer<QLabel> background_label;
   QPointer<QWidget> enclosure_widget;

@@ -1,6 +1,7 @@
 #include "checkin/checkin_processor.h"
 
 #include "checkin/configuration_error.h"
+#include "checkin/connection_keeper.h"
 #include "checkin/connection_string.h"
 #include "odbc/odbc.h"
 #include "shell/log.h"
@@ -34,15 +35,30 @@ QString CheckInProcessor::create_store_connection_string(const QString& store_id
   return connection_string(QLatin1String(kProcessorDriver), connection_settings(*entry, key));
 }
 
-std::unique_ptr<OdbcConnection> CheckInProcessor::get_db_connection(const QString& connection_string) const {
+void ConnectionReturn::operator()(OdbcConnection* connection) const {
+  std::unique_ptr<OdbcConnection> owned(connection);
+  if (keeper) keeper->give_back(connection_string, std::move(owned));
+}
+
+DbConnection CheckInProcessor::get_db_connection(const QString& connection_string) const {
+  const ConnectionReturn give_back{keeper_, connection_string};
+  if (keeper_) {
+    if (std::unique_ptr<OdbcConnection> kept = keeper_->take(connection_string)) {
+      log::info("Database connection successful");
+      return DbConnection(kept.release(), give_back);
+    }
+  }
   try {
-    std::unique_ptr<OdbcConnection> connection = OdbcConnection::connect(
-        connection_string, {db_time_limits_.login_timeout_s, db_time_limits_.query_timeout_s});
+    // Each statement commits by itself: reads leave nothing open, and the one write, the
+    // numbered record, is a batch that holds and commits its own transaction.
+    std::unique_ptr<OdbcConnection> connection =
+        OdbcConnection::connect(connection_string, {db_time_limits_.login_timeout_s, db_time_limits_.query_timeout_s},
+                                OdbcCommit::each_statement);
     log::info("Database connection successful");
-    return connection;
+    return DbConnection(connection.release(), give_back);
   } catch (const OdbcError& e) {
     log::error(QLatin1String("Database connection error: ") + e.diagnostic().text());
-    return nullptr;
+    return DbConnection(nullptr, give_back);
   }
 }
 

@@ -9,9 +9,9 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <exception>
-#include <limits>
-#include <stdexcept>
+#include <future>
 
 namespace kiosk {
 namespace {
@@ -35,78 +35,115 @@ DbDateTime local_now() {
                     time.second(), static_cast<std::uint32_t>(time.msec()) * 1'000'000U};
 }
 
+const char* const kClaimsStep = "counting the claims (get_claims_info)";
+const char* const kPresmsgStep = "counting the new prescriptions (get_presmsg_info)";
+const char* const kRecordStep = "writing the check-in record (insert_checkin_record)";
+
+// Runs one step of the check-in: what it throws, and does not handle itself, is the check-in's
+// failure, named by the step.
+template <typename Run>
+std::optional<UnexpectedFailure> failure_of(const char* step, const Run& run) {
+  try {
+    run();
+    return std::nullopt;
+  } catch (...) {
+    return unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"), QString::fromLatin1(step));
+  }
+}
+
 }  // namespace
 
 CheckinOutcome process_checkin(const CheckInProcessor& processor, const Patient& patient, const QString& store_id) {
   CheckinOutcome outcome;
-  // Runs one step; a failure it does not handle itself ends the check-in, named by that step.
-  const auto step = [&outcome](const char* name, const auto& run) {
-    try {
-      run();
-      return true;
-    } catch (...) {
-      outcome.failure =
-          unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"), QString::fromLatin1(name));
-      return false;
-    }
-  };
   outcome.new_customer = patient.is_new_customer();
+  const bool new_customer = outcome.new_customer;
   const DbValue patient_no = patient.value_or(QStringLiteral("PATIENTNO"), QString());
-  auto started = std::chrono::steady_clock::now();
-  const bool counted =
-      step("counting the claims (get_claims_info)",
-           [&] {
-             if (!outcome.new_customer) outcome.claims_info = get_claims_info(processor, patient_no, store_id);
-           }) &&
-      step("counting the new prescriptions (get_presmsg_info)", [&] {
-        outcome.presmsg_info =
-            get_presmsg_info(processor, outcome.new_customer ? DbValue(new_customer_number()) : patient_no,
-                             patient.value_or(QStringLiteral("DOB"), DbMissing{}),
-                             patient.value_or(QStringLiteral("LNAME"), DbMissing{}),
-                             last_four_phone_characters(patient), store_id);
-      });
-  outcome.counts_took = std::chrono::steady_clock::now() - started;
-  if (!counted) return outcome;
-  started = std::chrono::steady_clock::now();
-  step("writing the check-in record (insert_checkin_record)", [&] {
-    outcome.record = insert_checkin_record(processor, patient, store_id,
-                                           outcome.new_customer ? kNewCustomerReason : kReason);
+  // The store's configuration entry is looked at first: without one, nothing is asked of any
+  // database and nothing is written.
+  outcome.failure = failure_of(new_customer ? kPresmsgStep : kClaimsStep,
+                               [&] { processor.create_store_connection_string(store_id); });
+  if (outcome.failure) return outcome;
+
+  // The counts and the numbered record do not depend on one another: the claims and the new
+  // prescriptions are read on a thread of their own (one store connection, one statement after
+  // the other) while the record is written here, so that the customer waits for two round trips
+  // instead of three. The future waits for the reads on every way out.
+  struct Counts {
+    ClaimsInfo claims_info;
+    std::optional<std::int64_t> presmsg_info;
+    std::optional<UnexpectedFailure> failure;
+    std::chrono::steady_clock::duration took{};
+  };
+  std::future<Counts> counts = std::async(std::launch::async, [processor, patient, patient_no, store_id, new_customer] {
+    const auto started = std::chrono::steady_clock::now();
+    Counts read;
+    read.failure = failure_of(kClaimsStep, [&] {
+      if (!new_customer) read.claims_info = get_claims_info(processor, patient_no, store_id);
+    });
+    if (read.failure) {
+      read.took = std::chrono::steady_clock::now() - started;
+      return read;
+    }
+    read.failure = failure_of(kPresmsgStep, [&] {
+      read.presmsg_info = get_presmsg_info(processor, new_customer ? DbValue(new_customer_number()) : patient_no,
+                                           patient.value_or(QStringLiteral("DOB"), DbMissing{}),
+                                           patient.value_or(QStringLiteral("LNAME"), DbMissing{}),
+                                           last_four_phone_characters(patient), store_id);
+    });
+    read.took = std::chrono::steady_clock::now() - started;
+    return read;
   });
-  outcome.record_took = std::chrono::steady_clock::now() - started;
+  CheckinRecordResult record;
+  const auto record_started = std::chrono::steady_clock::now();
+  const std::optional<UnexpectedFailure> record_failure = failure_of(kRecordStep, [&] {
+    record = insert_checkin_record(processor, patient, store_id, new_customer ? kNewCustomerReason : kReason);
+  });
+  const auto record_took = std::chrono::steady_clock::now() - record_started;
+
+  // A failure is told in the order of the steps: the counts, then the record.
+  Counts read = counts.get();
+  outcome.claims_info = read.claims_info;
+  outcome.presmsg_info = read.presmsg_info;
+  outcome.counts_took = read.took;
+  outcome.failure = read.failure ? read.failure : record_failure;
+  if (read.failure) return outcome;
+  outcome.record_took = record_took;
+  if (!outcome.failure) outcome.record = record;
   return outcome;
 }
 
 CheckinRecordResult insert_checkin_record(const CheckInProcessor& processor, const Patient& patient,
                                           const QString& store_id, const QString& reason) {
-  std::unique_ptr<OdbcConnection> connection =
-      processor.get_db_connection(processor.create_checkin_connection_string());
+  DbConnection connection = processor.get_db_connection(processor.create_checkin_connection_string());
   if (!connection) return {};  // the counter is left untouched
 
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
-
-    // Taken on a second connection that commits on its own; from here on the number is spent,
-    // even when the insert below fails.
-    const std::optional<std::int64_t> checkin_number = get_next_checkin_count(processor, store_id);
-
     const bool new_customer = patient.is_new_customer();
     const std::optional<DbValue> phone = patient.value_of_field(QStringLiteral("PHONE"));
     const std::vector<DbValue> values = {
+        store_id,
+        store_id,
         patient.value_or(QStringLiteral("DOB"), DbMissing{}),
         patient.value_or(QStringLiteral("FNAME"), DbMissing{}),
         patient.value_or(QStringLiteral("LNAME"), DbMissing{}),
         new_customer ? DbValue(std::int64_t{0}) : patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0}),
         phone ? *phone : DbValue(QString()),
-        checkin_number ? DbValue(*checkin_number) : DbValue(DbMissing{}),
         local_now(),
         QStringLiteral("kiosk"),
         store_id,
         QStringLiteral("in"),
         reason,
     };
-    connection->begin_transaction();  // a failed insert or commit is rolled back on release
-    cursor->execute(sql::kInsertCheckinRecord, values);
-    connection->commit();
+    // One round trip: the counter and the record in one transaction that the batch commits, so
+    // that a record that cannot be written leaves the counter where it was.
+    cursor->execute(sql::kInsertNumberedCheckinRecord, values);
+    const std::optional<std::vector<DbValue>> row = cursor->fetch();
+    if (!row || row->empty()) {
+      log::error("Database error during check-in insertion: the server gave no check-in number");
+      return {};
+    }
+    const std::int64_t checkin_number = whole_number_of(row->front(), QStringLiteral("checkin_count"));
 
     log::info(QStringLiteral("Check-in record inserted: ") +
               plain_text(patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0})) + QStringLiteral(", ") +
@@ -116,42 +153,6 @@ CheckinRecordResult insert_checkin_record(const CheckInProcessor& processor, con
   } catch (const OdbcError& error) {
     log::error(QStringLiteral("Database error during check-in insertion: ") + error.diagnostic().text());
     return {};
-  }
-}
-
-std::optional<std::int64_t> get_next_checkin_count(const CheckInProcessor& processor, const QString& store_id) {
-  std::unique_ptr<OdbcConnection> connection =
-      processor.get_db_connection(processor.create_checkin_connection_string());
-  if (!connection) return std::nullopt;
-
-  try {
-    // The locked read holds the counter until the commit; any way out before it rolls back.
-    connection->begin_transaction();
-    std::unique_ptr<OdbcStatement> cursor = connection->statement();
-    cursor->execute(sql::kReadCounter, {store_id});
-    const std::optional<std::vector<DbValue>> row = cursor->fetch();
-    cursor->close_cursor();
-
-    // A counter row that does not hold a whole number throws out of here (closing the connection
-    // discards the locked read) and ends the check-in as an unexpected failure: guessing a number
-    // could repeat one.
-    const bool has_row = row && !row->empty();
-    const std::int64_t current = has_row ? whole_number_of(row->front(), QStringLiteral("checkin_count")) : 1;
-    if (current == std::numeric_limits<std::int64_t>::max()) {
-      throw std::overflow_error("checkin_count cannot be advanced past " + std::to_string(current));
-    }
-    const std::int64_t next = current + 1;
-
-    if (has_row) {
-      cursor->execute(sql::kUpdateCounter, {next, store_id});
-    } else {
-      cursor->execute(sql::kInsertCounter, {store_id, next});
-    }
-    connection->commit();
-    return next;
-  } catch (const OdbcError& error) {
-    log::error(QStringLiteral("Database error during count update: ") + error.diagnostic().text());
-    return std::nullopt;
   }
 }
 

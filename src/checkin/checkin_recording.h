@@ -1,9 +1,8 @@
 #pragma once
 // Recording a check-in: the counts, the store's next check-in number and the numbered record in
-// the check-in database. Every operation takes its inputs by value, opens its own connections
-// through `processor` and closes them on every path, so it may run on any thread; none of them
-// talks to the customer. The counter works on a second connection of its own and commits before
-// the record is inserted.
+// the check-in database. Every operation takes its inputs by value and borrows its connections
+// through `processor` (given back on every path), so it may run on any thread; none of them
+// talks to the customer. The number and the record are one batch and one transaction.
 
 #include "checkin/failure_trace.h"
 #include "checkin/prescription_counts.h"
@@ -20,7 +19,7 @@ class CheckInProcessor;
 class Patient;
 
 // What writing a check-in record gave: whether the record is committed, and the check-in number
-// it carries (none when the counter failed, or when nothing was written).
+// it carries (none when nothing was written).
 struct CheckinRecordResult {
   bool success = false;
   std::optional<std::int64_t> checkin_number;
@@ -43,25 +42,21 @@ struct CheckinOutcome {
   bool recorded() const { return !failure && record.success; }
 };
 
-// The counts (none of the claims for a new customer), then the numbered record with the reason
-// "kiosk checkin" ("new customer kiosk checkin" for a new customer). Never throws: a failure no
-// step handles itself (a counter row that is not a whole number, a store id without a `stores`
-// entry) ends the check-in with `failure` set; nothing written is undone.
+// The counts (none of the claims for a new customer), the new prescriptions and the numbered
+// record with the reason "kiosk checkin" ("new customer kiosk checkin" for a new customer), the
+// three at the same time on three connections. Never throws: a store id without a `stores` entry
+// ends the check-in before anything is asked or written; any other failure no step handles
+// itself ends it with `failure` set, naming the first step that failed (the counts before the
+// record); nothing written is undone.
 CheckinOutcome process_checkin(const CheckInProcessor& processor, const Patient& patient, const QString& store_id);
 
-// Writes the record on a connection of its own; gives success and the check-in number it
-// carries (nullopt when the counter failed: the record is then written without one). No
-// check-in connection: no success, no number, and the counter untouched. A driver error in the
-// insert or commit: no success, no number, and the number already taken stays spent. Throws
-// ConfigurationError without a `checkin` section, std::invalid_argument for a counter row that
-// is not a whole number.
+// Takes the store's next number and writes the record carrying it, in one batch on one
+// connection: the counter advanced, or the store's first row made holding 2, and the record, in
+// one transaction. Gives success and the number. No check-in connection, or a driver error
+// anywhere in the batch (the counter's value not convertible to a whole number among them): no
+// success, no number, and nothing written: the counter stays where it was. Throws
+// ConfigurationError without a `checkin` section.
 CheckinRecordResult insert_checkin_record(const CheckInProcessor& processor, const Patient& patient,
                                           const QString& store_id, const QString& reason);
-
-// Advances the store's counter atomically in a transaction of its own (a locked read, then
-// UPDATE, or INSERT of the store's first row holding 2) and gives the new number; nullopt after
-// logging a driver error or without a connection. Throws std::invalid_argument when the stored
-// value is not a whole number (nothing is changed then).
-std::optional<std::int64_t> get_next_checkin_count(const CheckInProcessor& processor, const QString& store_id);
 
 }  // namespace kiosk

@@ -20,7 +20,7 @@ bool is_refused_value(const OdbcDiagnostic& diagnostic) { return diagnostic.sqls
 PatientLookup look_up(const CheckInProcessor& processor, const QString& store_id, const QString& sql,
                       const std::vector<DbValue>& parameters, const QString& not_found_line) {
   const QString connection_string = processor.create_store_connection_string(store_id);
-  std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
+  DbConnection connection = processor.get_db_connection(connection_string);
   if (!connection) return PatientLookup::unavailable();
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();

@@ -50,7 +50,7 @@ ClaimsInfo get_claims_info(const CheckInProcessor& processor, const DbValue& pat
   // A store id without a configuration entry is raised to process_checkin from here.
   const QString connection_string = processor.create_store_connection_string(store_id);
   ClaimsInfo claims_info;
-  std::unique_ptr<OdbcConnection> connection = processor.get_db_connection(connection_string);
+  DbConnection connection = processor.get_db_connection(connection_string);
   if (!connection) return claims_info;
 
   try {
@@ -76,7 +76,7 @@ std::optional<std::int64_t> get_presmsg_info(const CheckInProcessor& processor, 
   // configuration error that must reach process_checkin.
   const QString connection_string = processor.create_store_connection_string(store_id);
   try {
-    std::unique_ptr<OdbcConnection> connection = presmsg_step(
+    DbConnection connection = presmsg_step(
         "opening the store database connection", [&] { return processor.get_db_connection(connection_string); });
     if (!connection) return std::nullopt;
     std::unique_ptr<OdbcStatement> cursor = presmsg_step("opening the cursor", [&] { return connection->statement(); });

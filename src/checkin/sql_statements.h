@@ -64,20 +64,35 @@ inline constexpr QLatin1String kNewPrescriptionsByPhone{
     "AND RIGHT(PatPhone, 4) = ?"};
 
 // --- Check-in database: the store's counter and the check-in record ----------------------------
-// UPDLOCK keeps a second kiosk of the same store from reading the same value until this
-// transaction commits; HOLDLOCK (serializable) extends that to the key range, so two kiosks
-// cannot both see "no row yet" and both insert a store's first counter row.
-inline constexpr QLatin1String kReadCounter{
-    "SELECT checkin_count FROM pt_checkin_meta WITH (UPDLOCK, HOLDLOCK) WHERE store_id = ?"};
-// Parameters: the new count, then the store id.
-inline constexpr QLatin1String kUpdateCounter{"UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?"};
-// Parameters: the store id, then its first count.
-inline constexpr QLatin1String kInsertCounter{
-    "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES (NEWID(), ?, ?)"};
-// Eleven parameters, in the order of the column list.
-inline constexpr QLatin1String kInsertCheckinRecord{
+// The store's next check-in number and the record carrying it, in one round trip and one
+// transaction, committed by the batch itself (the connection commits each statement; XACT_ABORT
+// rolls everything back on any failure, so a record that cannot be written spends no number):
+// the counter advanced where it is (HOLDLOCK keeps a second kiosk's batch waiting until this one
+// commits, also when the store has no row yet), or the store's first row made holding 2; the
+// record written with the new number; the new number is the batch's one result row.
+// Parameters: the store id twice, then the record's values as for kInsertCheckinRecord with its
+// sixth (the number) left out: DOB, FNAME, LNAME, PATIENTNO, PHONE, time, source, store id,
+// status, reason.
+inline constexpr QLatin1String kInsertNumberedCheckinRecord{
+    "SET NOCOUNT ON;\n"
+    "SET XACT_ABORT ON;\n"
+    "DECLARE @next TABLE (checkin_count INT);\n"
+    "BEGIN TRANSACTION;\n"
+    "UPDATE pt_checkin_meta WITH (HOLDLOCK) SET checkin_count = checkin_count + 1\n"
+    "OUTPUT inserted.checkin_count INTO @next\n"
+    "WHERE store_id = ?;\n"
+    "IF @@ROWCOUNT = 0\n"
+    "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count)\n"
+    "OUTPUT inserted.checkin_count INTO @next\n"
+    "VALUES (NEWID(), ?, 2);\n"
     "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
     "checkin_time, source, store_id, status, reason)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+    "SELECT ?, ?, ?, ?, ?, checkin_count, ?, ?, ?, ?, ? FROM @next;\n"
+    "COMMIT TRANSACTION;\n"
+    "SELECT checkin_count FROM @next;"};
+
+// --- Both databases --------------------------------------------------------------------------
+// The cheapest round trip: a kept connection that answers it is alive.
+inline constexpr QLatin1String kKeepAlive{"SELECT 1 AS alive"};
 
 }  // namespace kiosk::sql

@@ -49,8 +49,10 @@ std::unique_ptr<OdbcConnection> connect_at_startup(const nlohmann::ordered_json&
     const Section section = section_of(config);
     const QString text =
         connection_string(QLatin1String(kProcessorDriver), connection_settings(section.json, section.name));
+    // Committing each statement, as the processor's connections do, so that the kiosk screen's
+    // connection keeper can lend it to the first customer.
     std::unique_ptr<OdbcConnection> connection =
-        OdbcConnection::connect(text, {limits.login_timeout_s, limits.query_timeout_s});
+        OdbcConnection::connect(text, {limits.login_timeout_s, limits.query_timeout_s}, OdbcCommit::each_statement);
     log::info(std::string(names.title) + " database connection successful");
     return connection;
   } catch (const ConfigurationError& e) {

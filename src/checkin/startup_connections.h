@@ -1,9 +1,9 @@
 #pragma once
-// The start-up check of both databases, with the same driver and connection strings as the
-// check-in processor's, so that both draw on one connection pool. Each function
-// either gives an open connection, which the main window then holds unused until the program
-// ends, or logs why not and gives nullptr. Neither throws. Both connect within `limits` (a login
-// slower than its time-out is a connection error like any other).
+// The start-up check of both databases, with the same driver, connection strings and commit
+// mode as the check-in processor's, so that its connections can serve the first customer. Each
+// function either gives an open connection, which the main window hands to the kiosk screen's
+// connection keeper, or logs why not and gives nullptr. Neither throws. Both connect within
+// `limits` (a login slower than its time-out is a connection error like any other).
 
 #include "shell/deployment_settings.h"
 

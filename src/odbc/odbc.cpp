@@ -185,6 +185,7 @@ struct OdbcConnection::Handles {
   bool connected = false;
   // A writing unit of work is open, or a failed call may have left a transaction open.
   bool rollback_on_release = false;
+  bool each_statement = false;  // autocommit on: a failed call leaves no transaction open
   int query_timeout_s = 0;
 
   ~Handles() {
@@ -206,7 +207,7 @@ OdbcConnection::OdbcConnection(std::unique_ptr<Handles> handles) : handles_(std:
 OdbcConnection::~OdbcConnection() = default;
 
 std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connection_string,
-                                                        const OdbcTimeLimits& limits) {
+                                                        const OdbcTimeLimits& limits, OdbcCommit commit) {
   SQLHENV environment = shared_environment();
   auto handles = std::unique_ptr<Handles>(new Handles{allocate(SQL_HANDLE_DBC, environment, SQL_HANDLE_ENV)});
   SQLHDBC dbc = handles->connection.get();
@@ -221,8 +222,13 @@ std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connectio
                           SQL_DRIVER_NOPROMPT),
         SQL_HANDLE_DBC, dbc, "SQLDriverConnectW");
   handles->connected = true;
-  check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, attribute_value(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
-        SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  if (commit == OdbcCommit::explicit_commit) {
+    check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, attribute_value(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  } else {
+    // Nothing a statement does stays open after it: there is nothing to roll back on release.
+    handles->each_statement = true;
+  }
   // Requests other than statements (a commit, a roll-back) get the same limit as a statement.
   if (handles->query_timeout_s > 0) {
     check(SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, attribute_value(handles->query_timeout_s),
@@ -233,6 +239,13 @@ std::unique_ptr<OdbcConnection> OdbcConnection::connect(const QString& connectio
 }
 
 void OdbcConnection::begin_transaction() { handles_->rollback_on_release = true; }
+
+bool OdbcConnection::dead() const {
+  SQLUINTEGER state = SQL_CD_TRUE;
+  const SQLRETURN rc =
+      SQLGetConnectAttrW(handles_->connection.get(), SQL_ATTR_CONNECTION_DEAD, &state, SQL_IS_UINTEGER, nullptr);
+  return !SQL_SUCCEEDED(rc) || state == SQL_CD_TRUE;
+}
 
 void OdbcConnection::commit() {
   // A failed commit leaves the transaction open: rolled back on release.
@@ -261,13 +274,14 @@ constexpr qsizetype kMaxShortText = 4000;
 }  // namespace
 
 struct OdbcStatement::Handle {
-  Handle(HandleOwner owner, bool& rollback_on_release)
+  Handle(HandleOwner owner, bool* rollback_on_release)
       : statement(std::move(owner)), rollback_on_release(rollback_on_release) {}
   ~Handle() { SQLFreeStmt(statement.get(), SQL_CLOSE); }
 
   HandleOwner statement;
   std::vector<ParameterBuffer> parameters;
-  bool& rollback_on_release;  // the connection's, which outlives the statement
+  // The connection's (which outlives the statement); null when it commits each statement.
+  bool* rollback_on_release;
 };
 
 std::unique_ptr<OdbcStatement> OdbcConnection::statement() {
@@ -279,7 +293,8 @@ std::unique_ptr<OdbcStatement> OdbcConnection::statement() {
           SQL_HANDLE_STMT, owner.get(), "SQLSetStmtAttrW");
   }
   return std::unique_ptr<OdbcStatement>(
-      new OdbcStatement(std::make_unique<OdbcStatement::Handle>(std::move(owner), handles_->rollback_on_release)));
+      new OdbcStatement(std::make_unique<OdbcStatement::Handle>(
+          std::move(owner), handles_->each_statement ? nullptr : &handles_->rollback_on_release)));
 }
 
 OdbcStatement::OdbcStatement(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -466,7 +481,7 @@ void OdbcStatement::execute(const QString& sql, const std::vector<DbValue>& para
   }
   SQLRETURN rc = SQLExecute(stmt);
   // A statement that failed half-way may have left a transaction (and its locks) open.
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) handle_->rollback_on_release = true;
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && handle_->rollback_on_release) *handle_->rollback_on_release = true;
   // An UPDATE or DELETE that touched no row answers SQL_NO_DATA: not an error.
   if (rc != SQL_NO_DATA) check(rc, SQL_HANDLE_STMT, stmt, "SQLExecute");
   columns_ = describe_columns(stmt);

@@ -58,14 +58,19 @@ struct OdbcTimeLimits {
   int query_timeout_s = 0;
 };
 
+// How a connection's work is committed: only by commit() (autocommit off), or each statement by
+// itself as it ends (the driver's autocommit; a batch that holds its own transaction commits it).
+enum class OdbcCommit { explicit_commit, each_statement };
+
 class OdbcConnection {
  public:
-  // Connects with a full connection string; autocommit is switched off. With the driver
-  // manager's pooling on, the connection may be a pooled one of an earlier user (checked alive by
-  // the driver manager). Within the limits: a connect or a later statement that runs out of its
-  // time fails like any driver error, with the driver's SQLSTATE (HYT00 for SQL Server's
-  // drivers). Throws OdbcError, also when the driver refuses a limit.
-  static std::unique_ptr<OdbcConnection> connect(const QString& connection_string, const OdbcTimeLimits& limits = {});
+  // Connects with a full connection string; with explicit_commit, autocommit is switched off.
+  // With the driver manager's pooling on, the connection may be a pooled one of an earlier user
+  // (checked alive by the driver manager). Within the limits: a connect or a later statement that
+  // runs out of its time fails like any driver error, with the driver's SQLSTATE (HYT00 for SQL
+  // Server's drivers). Throws OdbcError, also when the driver refuses a limit.
+  static std::unique_ptr<OdbcConnection> connect(const QString& connection_string, const OdbcTimeLimits& limits = {},
+                                                 OdbcCommit commit = OdbcCommit::explicit_commit);
   // Disconnects (with pooling: hands the connection back to the pool). Whatever a writing unit
   // of work (begin_transaction) or a failed call may have left open is rolled back first, so
   // that no transaction and none of its locks outlive this object.
@@ -81,6 +86,9 @@ class OdbcConnection {
   // for the same rollback by itself. No round trip.
   void begin_transaction();
   void commit();  // throws OdbcError
+  // True once the driver knows the connection is lost (SQL_ATTR_CONNECTION_DEAD, answered from
+  // the driver's own state without a round trip), or when it cannot tell. Never throws.
+  bool dead() const;
 
   struct Handles;
 

@@ -1,6 +1,8 @@
 #include "screen/checkin_kiosk.h"
 
 #include "checkin/checkin_processor.h"
+#include "checkin/configuration_error.h"
+#include "checkin/connection_keeper.h"
 #include "receipt/receipt.h"
 #include "receipt/receipt_fonts.h"
 #include "screen/barcode_flow.h"
@@ -9,6 +11,7 @@
 #include "screen/entry_text.h"
 #include "screen/guarded_action.h"
 #include "screen/home_page.h"
+#include "screen/kept_connections.h"
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
 #include "screen/pickup_code_flow.h"
@@ -128,6 +131,24 @@ CheckInKiosk::~CheckInKiosk() {
   // The base class deletes the children after this body; their destroyed() must not reach a
   // half-destroyed screen.
   disconnect(target_watch_);
+}
+
+void CheckInKiosk::keep_database_connections(std::unique_ptr<OdbcConnection> checkin_connection,
+                                             std::unique_ptr<OdbcConnection> store_connection) {
+  const DatabaseTimeLimits& limits = checkin_processor->db_time_limits();
+  auto keeper = std::make_shared<ConnectionKeeper>(OdbcTimeLimits{limits.login_timeout_s, limits.query_timeout_s});
+  // Under the processor's own connection strings, which the start-up check uses too, so that
+  // the processor's operations find them.
+  try {
+    keeper->keep(checkin_processor->create_checkin_connection_string(), std::move(checkin_connection));
+    keeper->keep(checkin_processor->create_store_connection_string(store_id), std::move(store_connection));
+  } catch (const ConfigurationError&) {
+    // The start-up check found the sections it needed; without them there is nothing to keep.
+  }
+  checkin_db_conn = nullptr;
+  store_db_conn = nullptr;
+  checkin_processor->use_connection_keeper(keeper);
+  kept_connections = std::make_unique<KeptConnections>(std::move(keeper), *modal_windows, nullptr);
 }
 
 void CheckInKiosk::load_translations() { translations = read_translations(dtlang_json_path); }

@@ -42,6 +42,7 @@ class QVBoxLayout;
 namespace kiosk {
 
 class CheckInProcessor;
+class KeptConnections;
 class OdbcConnection;
 class ReceiptFonts;
 class StaffExit;
@@ -55,7 +56,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
  public:
   using Config = nlohmann::ordered_json;
 
-  // `config` must outlive the screen. The two connections are held, never used. Throws
+  // `config` must outlive the screen. The two connections are not used until they are handed
+  // over with keep_database_connections. Throws
   // ScreenConfigurationError when a key the screen needs is missing or the time zone is unknown.
   // `database_time_limits` bound every connection of the processor. `arial_font_path` is the
   // Latin font file of the receipt (the CJK face beside it is found by ReceiptFonts).
@@ -121,6 +123,12 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   bool idle_on_home_page() const;
   // The waits of the walk-away safety (idle_durations.h); the screen starts with the defaults.
   void set_idle_durations(const IdleDurations& durations);
+  // Takes over the start-up check's two open connections (either may be null) for the first
+  // customer and keeps connections to both databases open from then on (kept_connections): no
+  // customer waits for a login while they stay alive. Afterwards checkin_db_conn and
+  // store_db_conn are null.
+  void keep_database_connections(std::unique_ptr<OdbcConnection> checkin_connection,
+                                 std::unique_ptr<OdbcConnection> store_connection);
 
   // --- Entry routing (home page) -----------------------------------------------------------
   void process_input();
@@ -173,6 +181,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // The staff exit chord and its PIN dialog. Owned; disabled until given a PIN hash.
   StaffExit* staff_exit = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
+  // The keep-alive of the kept connections; null until keep_database_connections.
+  std::unique_ptr<KeptConnections> kept_connections;
   // The "One moment, please…" layer over the screen while a database step runs
   // (database_step.h).
   QPointer<WaitIndicator> wait_indicator;

@@ -412,10 +412,13 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
 
   // What the screen was given.
   EXPECT_EQ(screen->styleSheet(), window->styleSheet());
-  EXPECT_EQ(screen->checkin_db_conn, window->checkin_db_conn.get());
-  EXPECT_EQ(screen->store_db_conn, window->store_db_conn.get());
-  EXPECT_NE(screen->checkin_db_conn, nullptr);
-  EXPECT_NE(screen->store_db_conn, nullptr);
+  // The start-up check's two connections, handed on to the screen's connection keeper for the
+  // first customer: neither the window nor the screen holds them itself any more.
+  EXPECT_EQ(window->checkin_db_conn, nullptr);
+  EXPECT_EQ(window->store_db_conn, nullptr);
+  EXPECT_EQ(screen->checkin_db_conn, nullptr);
+  EXPECT_EQ(screen->store_db_conn, nullptr);
+  EXPECT_NE(screen->kept_connections, nullptr);
   EXPECT_EQ(screen->current_version, QStringLiteral("1.0"));
   EXPECT_EQ(screen->dtlang_json_path, QDir::toNativeSeparators(deployment.path("work/DTLang.json")));
   EXPECT_EQ(screen->logo_image_path, QDir::toNativeSeparators(deployment.path("work/img/logo.png")));
@@ -446,8 +449,8 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.last(), QStringLiteral("INFO - Printer settings - IP: virtual, Port: 0"));
 
-  // The two start-up connections use the check-in code's driver (one pool serves both), stay
-  // open, unused, for the window's life, and close with it.
+  // The two start-up connections use the check-in code's driver, stay open for the window's
+  // life, kept for the first customer (unused until one comes), and close with it.
   const std::vector<QJsonObject> connects = deployment.databases.events("connect");
   ASSERT_EQ(connects.size(), 2u);
   for (const QJsonObject& connect : connects) EXPECT_EQ(connect["driver"].toString(), "ODBC Driver 18 for SQL Server");

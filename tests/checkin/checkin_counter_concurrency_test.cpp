@@ -85,11 +85,11 @@ TEST(CheckinCounterConcurrency, TwoProcessesNeverShareANumber) {
                 .toLongLong(),
             2 * kPerProcess + 1);
 
-  // The two really ran side by side: the counter reads of the two processes interleave.
+  // The two really ran side by side: the counter statements of the two processes interleave.
   int switches = 0;
   qint64 last_pid = -1;
   for (const QJsonObject& event : server.events(QStringLiteral("execute"))) {
-    if (!event.value(QStringLiteral("text")).toString().startsWith(QLatin1String("SELECT checkin_count"))) continue;
+    if (!event.value(QStringLiteral("text")).toString().contains(QLatin1String("pt_checkin_meta"))) continue;
     const qint64 pid = event.value(QStringLiteral("pid")).toInteger();
     if (last_pid != -1 && pid != last_pid) ++switches;
     last_pid = pid;

@@ -22,10 +22,7 @@ using testing::sql_time;
 using testing::stored_text;
 using Scene = testing::CheckinScene;
 
-using sql::kInsertCheckinRecord;
-using sql::kInsertCounter;
-using sql::kReadCounter;
-using sql::kUpdateCounter;
+using sql::kInsertNumberedCheckinRecord;
 
 const QString kStore = testing::kSceneStore;
 
@@ -41,12 +38,11 @@ TEST_F(CheckinRecording, CounterStartsAtTwoAndAdvancesItsOwnStoreOnly) {
     const char* seeded;  // SQL value of the store's counter row, or nullptr for none
     bool text_column;    // the deployment keeps checkin_count as text of digits
     std::int64_t want;
-    QLatin1String statement;
   };
   const Case cases[] = {
-      {"first check-in of the store", nullptr, false, 2, kInsertCounter},
-      {"row at 41", "41", false, 42, kUpdateCounter},
-      {"row holding the text 41", "'41'", true, 42, kUpdateCounter},
+      {"first check-in of the store", nullptr, false, 2},
+      {"row at 41", "41", false, 42},
+      {"row holding the text 41", "'41'", true, 42},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -70,22 +66,27 @@ TEST_F(CheckinRecording, CounterStartsAtTwoAndAdvancesItsOwnStoreOnly) {
     EXPECT_EQ(scene.counter(QStringLiteral("6")).toLongLong(), 100);
     ASSERT_EQ(scene.records().size(), 1u);
     EXPECT_EQ(scene.records()[0][5].toLongLong(), c.want);
-    EXPECT_EQ(server_.executed_texts(), (QStringList{kReadCounter, c.statement, kInsertCheckinRecord}));
+    // The number and the record in one round trip.
+    EXPECT_EQ(server_.executed_texts(), (QStringList{kInsertNumberedCheckinRecord}));
+    EXPECT_TRUE(server_.events(QStringLiteral("commit")).empty());
     EXPECT_EQ(server_.open_connections(), 0);
   }
 }
 
-// The stored value must be a whole number as it stands: a number that would have to be rounded
-// or guessed could hand out a number twice, so it stops the check-in instead (and changes nothing).
-TEST_F(CheckinRecording, CounterValueIsTakenOnlyWhenWhole) {
+// The server advances the stored value as it converts it to a whole number (text of digits,
+// blanks around them allowed); a value it cannot convert fails the whole batch, so nothing is
+// written and the counter stays as it was.
+TEST_F(CheckinRecording, CounterValueIsAdvancedOnlyWhenItConverts) {
   struct Case {
     const char* column_type;
     const char* stored;
-    std::optional<std::int64_t> want;  // nullopt: std::invalid_argument
+    std::optional<std::int64_t> want;  // nullopt: no record, the counter unchanged
   };
   const Case cases[] = {
-      {"NVARCHAR(20)", "' 41 '", 42},  {"DECIMAL(10, 2)", "41.00", 42}, {"DECIMAL(10, 2)", "41.50", std::nullopt},
-      {"NVARCHAR(20)", "'41.0'", std::nullopt}, {"NVARCHAR(20)", "''", std::nullopt},
+      {"NVARCHAR(20)", "' 41 '", 42},
+      {"DECIMAL(10, 2)", "41.00", 42},
+      {"NVARCHAR(20)", "'41.0'", std::nullopt},
+      {"NVARCHAR(20)", "'4l'", std::nullopt},
       {"NVARCHAR(20)", "'99999999999999999999'", std::nullopt},
   };
   int index = 0;
@@ -99,17 +100,22 @@ TEST_F(CheckinRecording, CounterValueIsTakenOnlyWhenWhole) {
     scene.seed_counter(kStore, QLatin1String(c.stored));
     const QString before = stored_text(scene.counter());
 
-    if (c.want) {
-      EXPECT_EQ(get_next_checkin_count(scene.processor(), kStore), c.want);
-    } else {
-      EXPECT_THROW(get_next_checkin_count(scene.processor(), kStore), std::invalid_argument);
+    const auto [success, number] = insert_checkin_record(
+        scene.processor(), Patient::new_customer("Ana", "Diaz", "03/07/1985", "5551234567"), kStore, "kiosk checkin");
+    EXPECT_EQ(success, c.want.has_value());
+    EXPECT_EQ(number, c.want);
+    if (!c.want) {
       EXPECT_EQ(stored_text(scene.counter()), before);
+      EXPECT_TRUE(scene.records().empty());
+      EXPECT_TRUE(log_.contains_prefix("ERROR - Database error during check-in insertion: [22"));
     }
     EXPECT_EQ(server_.open_connections(), 0);
   }
 }
 
-TEST_F(CheckinRecording, FailedInsertSpendsItsNumber) {
+// The number and the record are one transaction: a record that cannot be written spends no
+// number, and the next one gets it.
+TEST_F(CheckinRecording, FailedInsertSpendsNoNumber) {
   Scene scene(server_, QStringLiteral("spent"));
   scene.seed_counter(kStore, QStringLiteral("41"));
   server_.add_fault(scene.checkin, QStringLiteral("INSERT INTO patient_checkins"), QStringLiteral("23000"),
@@ -117,16 +123,16 @@ TEST_F(CheckinRecording, FailedInsertSpendsItsNumber) {
   const Patient patient = Patient::new_customer("Ana", "Diaz", "03/07/1985", "5551234567");
 
   const auto first = insert_checkin_record(scene.processor(), patient, kStore, "kiosk checkin");
+  EXPECT_EQ(scene.counter().toLongLong(), 41);
   const auto second = insert_checkin_record(scene.processor(), patient, kStore, "kiosk checkin");
 
   EXPECT_EQ(first, (CheckinRecordResult{.success = false, .checkin_number = std::nullopt}));
-  EXPECT_EQ(second, (CheckinRecordResult{.success = true, .checkin_number = 43}));
+  EXPECT_EQ(second, (CheckinRecordResult{.success = true, .checkin_number = 42}));
   ASSERT_EQ(scene.records().size(), 1u);
-  EXPECT_EQ(scene.records()[0][5].toLongLong(), 43);
-  EXPECT_EQ(scene.counter().toLongLong(), 43);
+  EXPECT_EQ(scene.records()[0][5].toLongLong(), 42);
+  EXPECT_EQ(scene.counter().toLongLong(), 42);
   EXPECT_TRUE(log_.contains_prefix("ERROR - Database error during check-in insertion: [23000] "));
 }
-
 
 TEST_F(CheckinRecording, ClaimsCountOnlyTheirOwnState) {
   struct Case {

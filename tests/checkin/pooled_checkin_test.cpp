@@ -1,7 +1,7 @@
 // Check-ins through unixODBC's connection pool (odbcinst.ini Pooling = Yes, as on a Linux kiosk;
 // under Wine, whose odbc32 hands the calls to the host's unixODBC, the runner writes that file
 // before the process starts): a warm check-in logs in nowhere, a connection the server dropped is
-// replaced, and a transaction a failure left open never reaches the connection's next user. This
+// replaced, and a failed write leaves nothing open for the connection's next user. This
 // executable is pooled for its whole life (its ctest property asks the runner for pooling).
 #include "checkin/checkin_processor.h"
 #include "checkin/checkin_recording.h"
@@ -88,15 +88,15 @@ class PooledCheckin : public ::testing::Test {
 const QString kCounts = QStringLiteral("{'Ready for Pickup': 0, 'Billing': 1, 'Dispensing': 0, 'Filed Rx': 0}");
 const QString kNoCounts = QStringLiteral("{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}");
 
-TEST_F(PooledCheckin, AWarmCheckInLogsInNowhereAndTakesSevenRoundTrips) {
+TEST_F(PooledCheckin, AWarmCheckInLogsInNowhereAndTakesThreeRoundTrips) {
   ASSERT_EQ(check_in(), QStringList{kWelcome});  // the lookup's store login is reused here
   server_.clear_events();
 
   ASSERT_EQ(check_in(), QStringList{kWelcome});
   EXPECT_EQ(count("connect"), 0);
-  // The counts (one statement), the new prescriptions, the counter's locked read, its insert and
-  // commit, the record's insert and commit: nothing else, no rollback of a read.
-  EXPECT_EQ(round_trips(), 7);
+  // The counts (one statement), the new prescriptions, and the number with the record (one batch
+  // that commits itself): nothing else, no rollback of a read.
+  EXPECT_EQ(round_trips(), 3);
   EXPECT_EQ(count("rollback"), 0);
   EXPECT_EQ(last_receipt_counts(), kCounts);
   EXPECT_EQ(records(), 2);
@@ -150,10 +150,11 @@ TEST_F(PooledCheckin, AConnectionTheServerDroppedIsReplaced) {
   EXPECT_TRUE(log_.contains_prefix("ERROR - Database error during check-in insertion: [08S01] "));
 }
 
-// A failure in the middle of a write leaves its transaction open (and the database's write lock
-// held). It is rolled back before the connection goes back to the pool: the next customer's
-// check-in neither commits the half-done write nor waits for the lock.
-TEST_F(PooledCheckin, ATransactionAFailureLeftOpenIsRolledBackBeforeItIsPooled) {
+// A failure in the middle of the number and the record rolls the whole batch back on the server
+// (XACT_ABORT): nothing is written, no number is spent, and the connection goes back to the pool
+// with nothing open, so the next customer's check-in neither commits a half-done write nor waits
+// for the lock.
+TEST_F(PooledCheckin, AFailedWriteLeavesNothingOpenForTheNextUser) {
   struct Case {
     const char* name;
     std::function<void(PooledCheckin&)> arrange;
@@ -162,23 +163,23 @@ TEST_F(PooledCheckin, ATransactionAFailureLeftOpenIsRolledBackBeforeItIsPooled) 
     int counter_after;  // the counter once the failing check-in is over
   };
   const Case cases[] = {
-      {"counter update fails after the locked read",
+      {"counter update fails",
        [](PooledCheckin& t) {
          t.server_.add_fault(t.checkin_, "UPDATE pt_checkin_meta", "40001", "Transaction was deadlocked.", 1);
        },
-       {kWelcome}, 1, 2},
-      {"counter commit fails",
+       {kCheckinError}, 0, 2},
+      {"the commit fails",
        [](PooledCheckin& t) { t.server_.add_fault(t.checkin_, "COMMIT", "40001", "Transaction was deadlocked.", 1); },
-       {kWelcome}, 1, 2},
-      {"record commit fails",
-       // Armed by the record's own insert, so that the counter's commit before it succeeds.
+       {kCheckinError}, 0, 2},
+      {"the commit fails after the record was inserted",
+       // Armed by the record's own insert, so that it strikes at the batch's commit.
        [](PooledCheckin& t) {
          t.server_.exec(t.checkin_,
                         "CREATE TRIGGER arm_commit_fault AFTER INSERT ON patient_checkins BEGIN INSERT INTO "
                         "_standin_faults (pattern, sqlstate, message, remaining) VALUES ('COMMIT', '40001', "
                         "'Transaction was deadlocked.', 1); END;");
        },
-       {kCheckinError}, 0, 3},
+       {kCheckinError}, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +190,7 @@ TEST_F(PooledCheckin, ATransactionAFailureLeftOpenIsRolledBackBeforeItIsPooled) 
     server_.clear_events();
 
     EXPECT_EQ(check_in(), c.shown);
-    EXPECT_EQ(count("rollback"), 1);  // the failed unit of work, and only it
+    EXPECT_EQ(count("rollback"), 0);  // the server rolled the batch back itself: no round trip for it
     EXPECT_EQ(records(), before + c.records_added);
     EXPECT_EQ(server_.query_value(checkin_, "SELECT checkin_count FROM pt_checkin_meta").toInt(), c.counter_after);
     server_.exec(checkin_, "DROP TRIGGER IF EXISTS arm_commit_fault");

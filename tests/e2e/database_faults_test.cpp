@@ -6,6 +6,7 @@
 // "One moment, please…" indicator covers every step that waits, while input is ignored.
 #include "e2e/kiosk_end_to_end.h"
 
+#include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
 #include "screen/wait_indicator.h"
 #include "support/printed_receipt.h"
@@ -122,11 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         SlowLogin{"new_prescriptions", true, 2, "Success", "Customer checked in: JANE DOE\nYour check-in number is 2.",
                   true, 2, 2,
                   "No. of New RX: None"},
-        // No record connection: nothing written, the counter untouched.
-        SlowLogin{"record", false, 0, "Error", "Error during check-in", false, QVariant(), QVariant(), nullptr},
-        // No counter: the record goes in without a number, and the counter has no row yet.
-        SlowLogin{"counter", false, 1, "Success", "Customer checked in: JANE DOE", true, QVariant(), QVariant(),
-                  "No. of New RX: 1"}),
+        // No record connection (the number and the record share it): nothing written, the counter
+        // untouched.
+        SlowLogin{"record", false, 0, "Error", "Error during check-in", false, QVariant(), QVariant(), nullptr}),
     [](const ::testing::TestParamInfo<SlowLogin>& info) { return std::string(info.param.label); });
 
 // --- A lookup that fails or times out, on each path --------------------------------------------
@@ -215,9 +214,8 @@ INSTANTIATE_TEST_SUITE_P(EachPath, FailingLookup,
 
 // --- The counter's lock held by another connection --------------------------------------------
 
-// Another kiosk of the store holds the counter's lock for longer than the query limit. On the
-// stand-in the lock covers the whole check-in database, so the record waits too: the counter
-// and then the insert each end at the query limit, and nothing is written.
+// Another kiosk of the store holds the counter's lock for longer than the query limit: the batch
+// of the number and the record waits for it, ends at the query limit, and nothing is written.
 TEST_F(DatabaseFaults, CounterLockHeldLongerThanTheQueryLimit) {
   server.exec(checkin_db, "INSERT INTO pt_checkin_meta (_id, store_id, checkin_count) VALUES ('x', '1', 41)");
   auto holder = OdbcConnection::connect(StandinServer::connection_string(checkin_db));
@@ -233,13 +231,13 @@ TEST_F(DatabaseFaults, CounterLockHeldLongerThanTheQueryLimit) {
   holder.reset();
 
   EXPECT_EQ(message, "Error during check-in");
-  // Two statements, each waiting for the lock up to the query limit.
-  EXPECT_LT(elapsed_ms, 2 * kLimitMs + kSlackMs);
+  // One statement, waiting for the lock up to the query limit.
+  EXPECT_LT(elapsed_ms, kLimitMs + kSlackMs);
   QStringList timed_out;
   for (const QJsonObject& event : server.events("execute")) {
-    if (event.value("sqlstate").toString() == "HYT00") timed_out << event.value("text").toString().left(30);
+    if (event.value("sqlstate").toString() == "HYT00") timed_out << event.value("text").toString();
   }
-  EXPECT_EQ(timed_out, QStringList({"SELECT checkin_count FROM pt_c", "INSERT INTO patient_checkins ("}));
+  EXPECT_EQ(timed_out, QStringList{sql::kInsertNumberedCheckinRecord});
   EXPECT_EQ(counter(), 41);
   expect_no_checkin();
   expect_connections_balanced();
@@ -247,8 +245,8 @@ TEST_F(DatabaseFaults, CounterLockHeldLongerThanTheQueryLimit) {
 
 // --- The insert timing out ----------------------------------------------------------------------
 
-// The number already taken stays spent (a gap in the series); the record is rolled back.
-TEST_F(DatabaseFaults, InsertTimingOutWritesNothingAndSpendsTheNumber) {
+// The number and the record are rolled back together: no gap in the series.
+TEST_F(DatabaseFaults, InsertTimingOutWritesNothingAndSpendsNoNumber) {
   server.add_delay(checkin_db, "INSERT INTO patient_checkins", kFarBeyondMs);
   QString message;
   qint64 elapsed_ms = 0;
@@ -258,7 +256,7 @@ TEST_F(DatabaseFaults, InsertTimingOutWritesNothingAndSpendsTheNumber) {
 
   EXPECT_EQ(message, "Error during check-in");
   EXPECT_LT(elapsed_ms, kLimitMs + kSlackMs);
-  EXPECT_EQ(counter(), 2);
+  EXPECT_EQ(counter(), QVariant());  // the store's first row was not made
   expect_no_checkin();
   expect_connections_balanced();
 }

@@ -14,8 +14,13 @@ namespace {
 using testing::StandinDatabase;
 using testing::StandinServer;
 
-using sql::kInsertCheckinRecord;
 using sql::kPatientByNumber;
+
+// A plain write that the stand-in knows, with a parameter of every kind: a check-in record
+// written outside the kiosk's own batch.
+const QString kInsertCheckinRecord = QStringLiteral(
+    "INSERT INTO patient_checkins (PMSS_DOB, PMSS_FNAME, PMSS_LNAME, PMSS_PATIENTNO, PMSS_PHONE, checkin_count, "
+    "checkin_time, source, store_id, status, reason)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 class OdbcTest : public ::testing::Test {
  protected:

@@ -37,10 +37,9 @@ using testing::receipt_of;
 using testing::StandinServer;
 using testing::stored_text;
 
-using sql::kInsertCheckinRecord;
-using sql::kInsertCounter;
+using sql::kInsertNumberedCheckinRecord;
+using sql::kNewPrescriptionsByLastName;
 using sql::kNewPrescriptionsByPhone;
-using sql::kReadCounter;
 
 const QString kStore = testing::kSceneStore;
 const QString kUnexpected = QStringLiteral("error: T(An unexpected error occurred. Please try again.)");
@@ -97,6 +96,18 @@ class CheckinFlowTest : public ::testing::Test {
  protected:
   // The statements the stand-in ran, in order, with their parameters.
   std::vector<QJsonObject> executes() const { return server_.events(QStringLiteral("execute")); }
+  // The one execute event of `text` (an empty object when there is none or more than one).
+  QJsonObject execute_of(const QString& text) const {
+    QJsonObject found;
+    int seen = 0;
+    for (const QJsonObject& event : executes()) {
+      if (event.value(QStringLiteral("text")).toString() == text) {
+        found = event;
+        ++seen;
+      }
+    }
+    return seen == 1 ? found : QJsonObject();
+  }
 
   StandinServer server_;  // first: it points ODBC at the stand-in before anything connects
   CapturingPrinter printer_;
@@ -133,42 +144,35 @@ TEST_F(CheckinFlowTest, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) {
   }
   EXPECT_TRUE(stream == expected) << "the printed stream differs from the receipt with the barcode of 12345+'^'";
 
-  // The counts, then P1, then the counter on its own connection committing before the record.
-  EXPECT_EQ(traffic(server_), (QStringList{
-                           "c1 connect store-existing",
-                           "c1 execute Counts",
-                           "c1 disconnect",
-                           "c2 connect store-existing",
-                           "c2 execute P1",
-                           "c2 rollback",  // after its failure, before the connection goes
-                           "c2 disconnect",
-                           "c3 connect checkin-existing",
-                           "c4 connect checkin-existing",
-                           "c4 execute counter-read",
-                           "c4 execute counter-insert",
-                           "c4 commit",
-                           "c4 disconnect",
-                           "c3 execute record-insert",
-                           "c3 commit",
-                           "c3 disconnect",
-                       }));
-  EXPECT_EQ(most_open_connections(server_), 2);
+  // The counts, then P1, on the store database, while the numbered record is written in one
+  // batch on the check-in database.
+  EXPECT_EQ(traffic(server_, QStringLiteral("store-existing")), (QStringList{
+                                                                     "c1 connect store-existing",
+                                                                     "c1 execute Counts",
+                                                                     "c1 disconnect",
+                                                                     "c2 connect store-existing",
+                                                                     "c2 execute P1",
+                                                                     "c2 disconnect",
+                                                                 }));
+  EXPECT_EQ(traffic(server_, QStringLiteral("checkin-existing")), (QStringList{
+                                                                       "c1 connect checkin-existing",
+                                                                       "c1 execute numbered-record",
+                                                                       "c1 disconnect",
+                                                                   }));
   EXPECT_EQ(server_.open_connections(), 0);
 
   const std::vector<QJsonObject> run = executes();
-  ASSERT_EQ(run.size(), 5u);
-  EXPECT_EQ(parameters_of(run[0]), QStringList(4, "integer:12345"));
-  EXPECT_EQ(parameters_of(run[1]), (QStringList{"text:03/07/1985", "text:Diaz"}));
-  EXPECT_EQ(parameters_of(run[2]), QStringList{"text:5"});
-  EXPECT_EQ(parameters_of(run[3]), (QStringList{"text:5", "integer:2"}));
-  QStringList insert = parameters_of(run[4]);
-  ASSERT_EQ(insert.size(), 11);
-  const QDateTime checkin_time = QDateTime::fromString(insert[6].mid(10), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-  EXPECT_TRUE(insert[6].startsWith("timestamp:") && before <= checkin_time && checkin_time <= after)
-      << insert[6].toStdString();
-  insert[6] = QStringLiteral("timestamp");
-  EXPECT_EQ(insert, (QStringList{"timestamp:1985-03-07 00:00:00.000", "text:Ana", "text:Diaz", "integer:12345",
-                                 "text:5551234567", "integer:2", "timestamp", "text:kiosk", "text:5", "text:in",
+  ASSERT_EQ(run.size(), 3u);
+  EXPECT_EQ(parameters_of(execute_of(testing::claims_counts_in_one_row())), QStringList(4, "integer:12345"));
+  EXPECT_EQ(parameters_of(execute_of(kNewPrescriptionsByLastName)), (QStringList{"text:03/07/1985", "text:Diaz"}));
+  QStringList insert = parameters_of(execute_of(kInsertNumberedCheckinRecord));
+  ASSERT_EQ(insert.size(), 12);
+  const QDateTime checkin_time = QDateTime::fromString(insert[7].mid(10), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  EXPECT_TRUE(insert[7].startsWith("timestamp:") && before <= checkin_time && checkin_time <= after)
+      << insert[7].toStdString();
+  insert[7] = QStringLiteral("timestamp");
+  EXPECT_EQ(insert, (QStringList{"text:5", "text:5", "timestamp:1985-03-07 00:00:00.000", "text:Ana", "text:Diaz",
+                                 "integer:12345", "text:5551234567", "timestamp", "text:kiosk", "text:5", "text:in",
                                  "text:kiosk checkin"}));
 
   const auto records = scene.records();
@@ -207,17 +211,18 @@ TEST_F(CheckinFlowTest, NewCustomerIsRecordedWithoutClaimsOrBarcode) {
   EXPECT_TRUE(testing::prints_receipt(stream, 2, text, false));
   EXPECT_TRUE(stream == expected);
 
-  EXPECT_EQ(server_.executed_texts(),
-            (QStringList{kNewPrescriptionsByPhone, kReadCounter, kInsertCounter, kInsertCheckinRecord}));
-  const std::vector<QJsonObject> run = executes();
-  ASSERT_EQ(run.size(), 4u);
-  EXPECT_EQ(parameters_of(run[0]), (QStringList{"text:03/07/1985", "text:4567"}));
-  QStringList insert = parameters_of(run[3]);
-  ASSERT_EQ(insert.size(), 11);
-  EXPECT_TRUE(insert[6].startsWith("timestamp:"));
-  insert[6] = QStringLiteral("timestamp");
-  EXPECT_EQ(insert, (QStringList{"text:03/07/1985", "text:Ana", "text:Diaz", "integer:0", "text:(555) 123-4567",
-                                 "integer:2", "timestamp", "text:kiosk", "text:5", "text:in",
+  QStringList texts = server_.executed_texts();
+  texts.sort();  // the two databases are asked at the same time
+  QStringList expected_texts{kNewPrescriptionsByPhone, kInsertNumberedCheckinRecord};
+  expected_texts.sort();
+  EXPECT_EQ(texts, expected_texts);
+  EXPECT_EQ(parameters_of(execute_of(kNewPrescriptionsByPhone)), (QStringList{"text:03/07/1985", "text:4567"}));
+  QStringList insert = parameters_of(execute_of(kInsertNumberedCheckinRecord));
+  ASSERT_EQ(insert.size(), 12);
+  EXPECT_TRUE(insert[7].startsWith("timestamp:"));
+  insert[7] = QStringLiteral("timestamp");
+  EXPECT_EQ(insert, (QStringList{"text:5", "text:5", "text:03/07/1985", "text:Ana", "text:Diaz", "integer:0",
+                                 "text:(555) 123-4567", "timestamp", "text:kiosk", "text:5", "text:in",
                                  "text:new customer kiosk checkin"}));
 
   const auto records = scene.records();
@@ -257,11 +262,9 @@ TEST_F(CheckinFlowTest, PhoneFieldDecidesLastFourAndRecordedPhone) {
     scene.process_checkin(Patient(fields), printer.ip(), printer.port());
 
     ASSERT_TRUE(printer.wait_for_connections(1));
-    const std::vector<QJsonObject> run = executes();
-    ASSERT_EQ(run.size(), 4u);
-    EXPECT_EQ(run[0].value(QStringLiteral("text")).toString(), kNewPrescriptionsByPhone);
-    EXPECT_EQ(parameters_of(run[0]).value(1), c.p2_parameter);
-    EXPECT_EQ(parameters_of(run[3]).value(4), c.recorded_parameter);
+    ASSERT_EQ(executes().size(), 2u);
+    EXPECT_EQ(parameters_of(execute_of(kNewPrescriptionsByPhone)).value(1), c.p2_parameter);
+    EXPECT_EQ(parameters_of(execute_of(kInsertNumberedCheckinRecord)).value(6), c.recorded_parameter);
     ASSERT_EQ(scene.records().size(), 1u);
     EXPECT_EQ(stored_text(scene.records()[0][4]), stored_text(c.stored));
   }
@@ -303,28 +306,30 @@ TEST_F(CheckinFlowTest, FaultsEndAsDesigned) {
       {"check-in database unreachable",
        [](FlowScene& s) { s.config["checkin"]["host"] = "no-such-checkin-server"; }, Printer::OnScreen,
        {kCheckinError}, std::nullopt, QVariant(), 41, {"ERROR - Database connection error: [08001] "}},
-      {"counter read fails",
-       [](FlowScene& s) { s.server.add_fault(s.checkin, "FROM pt_checkin_meta", "40001", "Transaction was deadlocked."); },
-       Printer::OnScreen, {kWelcome}, receipt(all_counts, "1", "None"), QVariant(), 41,
-       {"ERROR - Database error during count update: [40001] Transaction was deadlocked."}},
-      {"counter commit fails",
+      // The number and the record are one transaction: whatever fails in it, nothing is written
+      // and no number is spent.
+      {"counter cannot be advanced",
+       [](FlowScene& s) { s.server.add_fault(s.checkin, "UPDATE pt_checkin_meta", "40001", "Transaction was deadlocked."); },
+       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), 41,
+       {"ERROR - Database error during check-in insertion: [40001] Transaction was deadlocked."}},
+      {"the one commit fails",
        [](FlowScene& s) { s.server.add_fault(s.checkin, "COMMIT", "40001", "Transaction was deadlocked.", 1); },
-       Printer::OnScreen, {kWelcome}, receipt(all_counts, "1", "None"), QVariant(), 41,
-       {"ERROR - Database error during count update: [40001] "}},
+       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), 41,
+       {"ERROR - Database error during check-in insertion: [40001] "}},
       {"record insert fails",
        [](FlowScene& s) {
          s.server.add_fault(s.checkin, "INSERT INTO patient_checkins", "22001", "String or binary data truncated.");
        },
-       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), 42,
+       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), 41,
        {"ERROR - Database error during check-in insertion: [22001] String or binary data truncated."}},
-      {"record commit fails",
-       // The fault is armed by the record's own insert, so the counter's commit before it succeeds.
+      {"link lost at the commit",
+       // The fault is armed by the record's own insert, so it strikes at the batch's commit.
        [](FlowScene& s) {
          s.server.exec(s.checkin, "CREATE TRIGGER arm_commit_fault AFTER INSERT ON patient_checkins BEGIN INSERT INTO "
                                   "_standin_faults (pattern, sqlstate, message, remaining) VALUES ('COMMIT', '08S01', "
                                   "'Communication link failure', 1); END;");
        },
-       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), 42,
+       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), 41,
        {"ERROR - Database error during check-in insertion: [08S01] Communication link failure"}},
       {"counter value is not a whole number",
        [](FlowScene& s) {
@@ -332,10 +337,9 @@ TEST_F(CheckinFlowTest, FaultsEndAsDesigned) {
                                   "NULL PRIMARY KEY, store_id NVARCHAR(20) NOT NULL UNIQUE, checkin_count "
                                   "NVARCHAR(20) NOT NULL); INSERT INTO pt_checkin_meta VALUES ('x', '5', '4l');");
        },
-       Printer::OnScreen, {kUnexpected}, std::nullopt, QVariant(), "4l",
-       {"ERROR - Unexpected error in process_checkin: checkin_count is not a whole number: '4l' (str)",
-        "ERROR - Failure trace: std::invalid_argument raised in process_checkin while writing the check-in record "
-        "(insert_checkin_record)"}},
+       // The server converts the counter as it advances it; text that is no number fails the batch.
+       Printer::OnScreen, {kCheckinError}, std::nullopt, QVariant(), "4l",
+       {"ERROR - Database error during check-in insertion: [22018] "}},
       {"printer port is not a whole number", [](FlowScene&) {}, Printer::BadPort, {welcome_with(42), kUnexpected},
        std::nullopt, 42, 42,
        {"ERROR - Unexpected error in process_checkin: ",

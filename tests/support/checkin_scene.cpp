@@ -6,20 +6,20 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace kiosk::testing {
-namespace {
 
-// The four counts, each unchanged, as the columns of one statement (the stand-in knows this text
-// on its own and refuses any other).
 QString claims_counts_in_one_row() {
   return QStringLiteral("SELECT\n(") + sql::kReadyForPickupCount + QStringLiteral("),\n(") + sql::kBillingCount +
          QStringLiteral("),\n(") + sql::kDispensingCount + QStringLiteral("),\n(") + sql::kFiledRxCount +
          QStringLiteral(")");
 }
+
+namespace {
 
 QString parameter_text(const QJsonValue& parameter) {
   const QJsonObject object = parameter.toObject();
@@ -137,12 +137,30 @@ QStringList parameters_of(const QJsonObject& execute) {
   return parameters;
 }
 
+QStringList traffic(const StandinServer& server, const QString& host) {
+  QSet<int> to_host;
+  for (const QJsonObject& event : server.events(QStringLiteral("connect"))) {
+    if (event.value(QStringLiteral("server")).toString() == host) to_host.insert(event.value(QStringLiteral("connection")).toInt());
+  }
+  QMap<int, int> names;
+  QStringList lines;
+  const QStringList all = traffic(server);
+  int at = 0;
+  for (const QJsonObject& event : server.events()) {
+    const QString line = all.value(at++);
+    const int id = event.value(QStringLiteral("connection")).toInt(-1);
+    if (!to_host.contains(id)) continue;
+    if (!names.contains(id)) names.insert(id, static_cast<int>(names.size()) + 1);
+    lines << QStringLiteral("c%1").arg(names.value(id)) + line.mid(line.indexOf(QLatin1Char(' ')));
+  }
+  return lines;
+}
+
 QStringList traffic(const StandinServer& server) {
   static const QMap<QString, QString> labels = {
       {claims_counts_in_one_row(), "Counts"},
       {sql::kNewPrescriptionsByLastName, "P1"},  {sql::kNewPrescriptionsByPhone, "P2"},
-      {sql::kReadCounter, "counter-read"},       {sql::kUpdateCounter, "counter-update"},
-      {sql::kInsertCounter, "counter-insert"},   {sql::kInsertCheckinRecord, "record-insert"},
+      {sql::kInsertNumberedCheckinRecord, "numbered-record"}, {sql::kKeepAlive, "keep-alive"},
   };
   QMap<int, int> names;
   QStringList lines;

@@ -60,11 +60,17 @@ QString receipt_of(const QString& patient_no, const QString& claims, const QStri
 QString sql_time(int days_ago, int hours_ago = 0);
 // A stored value for comparisons: NULL, or its text.
 QString stored_text(const QVariant& value);
+// The four claim counts as the columns of one statement, as the kiosk sends them (the stand-in
+// knows this text on its own and refuses any other).
+QString claims_counts_in_one_row();
 // The parameters of an "execute" event, each as kind:value ("integer:0", "text:Ana", "null:").
 QStringList parameters_of(const QJsonObject& execute);
 // The connection traffic in order, each connection named by its order of appearance:
 // "c1 connect store-a", "c1 execute Counts", "c1 commit", "c1 disconnect".
 QStringList traffic(const StandinServer& server);
+// The same for the connections to one server only, numbered among themselves: the traffic of two
+// servers that are asked at the same time, each in its own order.
+QStringList traffic(const StandinServer& server, const QString& host);
 // The highest number of connections this process held open at once.
 int most_open_connections(const StandinServer& server);
 
