@@ -4,6 +4,7 @@
 // as long as the benchmark that made it.
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace kiosk::bench {
+
+// The floor's write: one UPDATE of the check-in database (a counter row of a store that does not
+// exist), autocommitted. Parameters: a whole number, then a text.
+inline constexpr QLatin1String kFloorWrite{"UPDATE pt_checkin_meta SET checkin_count = ? WHERE store_id = ?"};
 
 class BareConnection {
  public:

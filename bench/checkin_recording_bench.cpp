@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   QStringList counts;
   for (const QLatin1String& count : kiosk::sql::kClaimsCounts) counts << QLatin1Char('(') + count + QLatin1Char(')');
   const QString counts_in_one_row = QStringLiteral("SELECT ") + counts.join(QStringLiteral(", "));
-  const QString counter_write = QString(kiosk::sql::kUpdateCounter);
+  const QString counter_write = QString(kiosk::bench::kFloorWrite);
 
   const int latencies[] = {20, 50};
   for (const int latency : latencies) {

@@ -14,7 +14,8 @@
 //                          the start-up's connection check, as the main window makes it);
 //   idle                   after a quiet spell longer than the pool keeps an idle connection.
 //                          The seam: the pool's CPTimeout is 2 s instead of 600 s and the spell
-//                          3 s, in the proportions of 10 minutes and 15 idle minutes in a store.
+//                          3 s, in the proportions of 10 minutes and 15 idle minutes in a store;
+//                          the kiosk's keep-alive refreshes every 0.2 s instead of every minute.
 // Prints kiosk, floor and the median of the pairwise ratios, in milliseconds.
 //
 //   build/bench/customer_wait_bench [--rounds=N] [--latency-ms=MS]
@@ -24,6 +25,7 @@
 #include "checkin/sql_statements.h"
 #include "checkin/startup_connections.h"
 #include "odbc/odbc.h"
+#include "screen/kept_connections.h"
 #include "support/capturing_printer.h"
 #include "support/kiosk_under_test.h"
 #include "support/modal_answerer.h"
@@ -169,7 +171,7 @@ class FloorWindow : public QWidget {
                         QMessageBox::Yes | QMessageBox::No, this);
     if (confirm.exec() != QMessageBox::Yes) return;
     if (!store_.run(counts_, {1001, 1001, 1001, 1001}, {}) ||
-        !checkin_.run(QString(kiosk::sql::kUpdateCounter), {1000}, {QByteArray("floor")})) {
+        !checkin_.run(QString(kiosk::bench::kFloorWrite), {1000}, {QByteArray("floor")})) {
       return;
     }
     QMessageBox done(QMessageBox::Information, kFloorSuccessTitle, QStringLiteral("Customer checked in: Ana Diaz"),
@@ -246,22 +248,26 @@ struct Deployment {
   nlohmann::ordered_json config;
 };
 
-// What the main window does before the kiosk screen exists: the connection check of both
-// databases, whose connections it then holds.
-struct StartupConnections {
-  explicit StartupConnections(const nlohmann::ordered_json& config)
-      : checkin(kiosk::get_checkin_db_connection(config, kiosk::DatabaseTimeLimits{})),
-        store(kiosk::get_store_db_connection(config, kiosk::DatabaseTimeLimits{})) {}
-  std::unique_ptr<kiosk::OdbcConnection> checkin;
-  std::unique_ptr<kiosk::OdbcConnection> store;
+// What the main window does around the kiosk screen: the connection check of both databases
+// before the screen exists, then the hand-over of its two connections to the screen.
+struct StartedKiosk {
+  explicit StartedKiosk(const nlohmann::ordered_json& config) {
+    auto checkin = kiosk::get_checkin_db_connection(config, kiosk::DatabaseTimeLimits{});
+    auto store = kiosk::get_store_db_connection(config, kiosk::DatabaseTimeLimits{});
+    screen = std::make_unique<KioskUnderTest>(config, kiosk::DatabaseTimeLimits{});
+    (*screen)->keep_database_connections(std::move(checkin), std::move(store));
+  }
+  std::unique_ptr<KioskUnderTest> screen;
 };
 
 // --- The processes ------------------------------------------------------------------------
 
 int run_warm_or_idle(bool idle, int rounds, int latency_ms) {
   Deployment deployment(latency_ms, idle ? std::optional<int>(kPoolExpirySeconds) : std::nullopt);
-  StartupConnections startup(deployment.config);
-  KioskUnderTest screen(deployment.config, kiosk::DatabaseTimeLimits{});
+  StartedKiosk started(deployment.config);
+  KioskUnderTest& screen = *started.screen;
+  // The keep-alive in the proportions of the quiet spell: a minute's refresh in 15 minutes.
+  if (idle) screen->kept_connections->set_interval_ms(kQuietMs / 15);
   BareConnection bare_store(StandinServer::connection_string(deployment.store));
   BareConnection bare_checkin(StandinServer::connection_string(deployment.checkin));
   FloorWindow floor(bare_store, bare_checkin);
@@ -288,9 +294,8 @@ int run_first(bool kiosk_side, int latency_ms) {
   Deployment deployment(latency_ms, std::nullopt);
   PaintWatch paint;
   if (kiosk_side) {
-    StartupConnections startup(deployment.config);
-    KioskUnderTest screen(deployment.config, kiosk::DatabaseTimeLimits{});
-    print_sample("first", "kiosk", kiosk_checkin(screen, paint));
+    StartedKiosk started(deployment.config);
+    print_sample("first", "kiosk", kiosk_checkin(*started.screen, paint));
   } else {
     BareConnection bare_store(StandinServer::connection_string(deployment.store));
     BareConnection bare_checkin(StandinServer::connection_string(deployment.checkin));
