@@ -68,6 +68,8 @@ class KioskMetrics {
   void set_printer_state(metric::PrinterState state);
   void count_receipt(metric::ReceiptWhere where);
   void count_walk_away_reset();
+  // The out-of-service page calls this when it opens (true) and when it closes (false); until
+  // such a page exists the kiosk reports 0.
   void set_out_of_service(bool out_of_service);
   void count_update_check(metric::UpdateCheck result);
 

@@ -8,6 +8,7 @@
 #include "support/prometheus_server.h"
 
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 namespace kiosk::testing {
@@ -77,22 +78,34 @@ TEST_F(KioskMetricsEndToEnd, EachVisitCountsOnceByHowItEnded) {
   answer_success(&message);
   scan("01021990");
 
+  // Not found, and registered as a new customer.
+  answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+  answerer.expect("New Customer?", ModalAnswerer::click_button("Yes"));
+  answerer.expect("New Customer Information", [](QWidget* window) {
+    find_field(window, "First Name")->setText("JO");
+    find_field(window, "Last Name")->setText("NEW");
+    find_field(window, "Phone Number")->setText("5550101234");
+    ModalAnswerer::click_button("OK")(window);
+  });
+  answer_success(&message);
+  scan("01021990");
+
   EXPECT_EQ(visits(CheckinOutcome::checked_in), 2u);
   EXPECT_EQ(visits(CheckinOutcome::not_found), 2u);
   EXPECT_EQ(visits(CheckinOutcome::cancelled), 1u);
-  EXPECT_EQ(visits(CheckinOutcome::new_customer), 0u);
+  EXPECT_EQ(visits(CheckinOutcome::new_customer), 1u);
   EXPECT_EQ(visits(CheckinOutcome::failed), 0u);
   EXPECT_EQ(lookups(metric::LookupPath::barcode, metric::LookupResult::found), 2u);
   EXPECT_EQ(lookups(metric::LookupPath::barcode, metric::LookupResult::not_found), 1u);
-  EXPECT_EQ(lookups(metric::LookupPath::date_of_birth, metric::LookupResult::not_found), 2u);
+  EXPECT_EQ(lookups(metric::LookupPath::date_of_birth, metric::LookupResult::not_found), 3u);
   EXPECT_EQ(lookups(metric::LookupPath::address, metric::LookupResult::not_found), 1u);
   EXPECT_EQ(lookups(metric::LookupPath::address, metric::LookupResult::found), 1u);
 
-  EXPECT_EQ(steps(metric::Step::lookup), 7u);
-  EXPECT_EQ(steps(metric::Step::counts), 2u);
-  EXPECT_EQ(steps(metric::Step::record), 2u);
-  EXPECT_EQ(steps(metric::Step::print), 2u);
-  EXPECT_EQ(receipts(metric::ReceiptWhere::printer), 2u);
+  EXPECT_EQ(steps(metric::Step::lookup), 8u);
+  EXPECT_EQ(steps(metric::Step::counts), 3u);
+  EXPECT_EQ(steps(metric::Step::record), 3u);
+  EXPECT_EQ(steps(metric::Step::print), 3u);
+  EXPECT_EQ(receipts(metric::ReceiptWhere::printer), 3u);
   EXPECT_EQ(receipts(metric::ReceiptWhere::screen), 0u);
   const KioskMetrics::Values values = process_metrics().values();
   EXPECT_EQ(values.printer_state, metric::PrinterState::paper_near_end);
