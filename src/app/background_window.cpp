@@ -41,8 +41,6 @@
 namespace kiosk {
 namespace {
 
-constexpr int kScreenWidth = 1300;
-constexpr int kScreenHeight = 800;
 constexpr int kDefaultPrinterPort = 9100;
 
 const QString kConfigurationError = QStringLiteral("Configuration Error");
@@ -256,17 +254,22 @@ bool BackgroundWindow::build_window() {
   central_layout->setContentsMargins(0, 0, 0, 0);
   central_layout->addWidget(background_label);
 
+  // Landscape or portrait, chosen once from the screen the kiosk opens on (display_scale.h).
+  const QScreen* display = QWidget::screen();
+  const QSize available = display != nullptr ? display->availableGeometry().size() : QSize();
+  const PageDesign design = page_design(page_layout_for(available));
+
   enclosure_widget = new QWidget(central);
   enclosure_widget->setObjectName(QStringLiteral("EnclosureWidget"));
   enclosure_widget->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 180);"));
-  enclosure_widget->setFixedSize(kEnclosureWidth, kEnclosureHeight);
+  enclosure_widget->setFixedSize(design.enclosure);
 
   std::unique_ptr<CheckInKiosk> screen;
   try {
     const QString version = version_text(current_version);
     screen = std::make_unique<CheckInKiosk>(config, styleSheet(), checkin_db_conn.get(), store_db_conn.get(),
                                             version, dtlang_json_path, bg_image_path, logo_image_path,
-                                            arial_font_path, database_time_limits_);
+                                            arial_font_path, database_time_limits_, design.layout);
   } catch (const std::exception& e) {
     // A key that only the kiosk screen reads is missing or unusable.
     fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), kConfigurationError,
@@ -277,7 +280,7 @@ bool BackgroundWindow::build_window() {
   // The start-up check's connections serve the first customer and are kept alive from then on.
   screen->keep_database_connections(std::move(checkin_db_conn), std::move(store_db_conn));
   screen->setObjectName(QStringLiteral("KioskWidget"));
-  screen->setFixedSize(kScreenWidth, kScreenHeight);
+  screen->setFixedSize(design.screen);
 
   auto* enclosure_layout = new QVBoxLayout(enclosure_widget);
   enclosure_layout->addWidget(screen.get());  // reparents the screen to the enclosure
@@ -289,8 +292,7 @@ bool BackgroundWindow::build_window() {
   new PanelShadow(main_content, 20, QColor(0, 0, 0, 60), QPointF(0, 0));  // a child of the enclosure
 
   // On a display smaller than the design the enclosure is drawn scaled down (display_scale.h).
-  const QScreen* display = QWidget::screen();
-  const double scale = display != nullptr ? design_scale_factor(display->availableGeometry().size()) : 1.0;
+  const double scale = display != nullptr ? design_scale_factor(available) : 1.0;
   if (scale < 1.0) design_view = new ScaledDesignView(enclosure_widget, scale, central);
   central_layout->addWidget(design_view ? design_view.data() : enclosure_widget.data(), 0, Qt::AlignCenter);
 

@@ -13,6 +13,7 @@
 #include "shell/log.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kiosk {
 
@@ -44,6 +45,9 @@ bool BarcodeFlow::confirm_store_mismatch(const QString& scanned_store_id) {
       {get_store_name(scanned_store_id), scanned_store_id, get_store_name(kiosk_.store_id), kiosk_.store_id});
   QMessageBox box(QMessageBox::Question, kiosk_.translate(QStringLiteral("Store Mismatch")), question,
                   QMessageBox::Yes | QMessageBox::No, &kiosk_, kBoxWindowFlags);
+  // The toolkit's buttons, labelled in the customer's language.
+  box.button(QMessageBox::Yes)->setText(kiosk_.translate(QStringLiteral("Yes")));
+  box.button(QMessageBox::No)->setText(kiosk_.translate(QStringLiteral("No")));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   make_box_readable(box);

@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kMarginPx = 20;
 constexpr int kBelowInputGroupPx = 10;
+constexpr int kPortraitGroupSpacingPx = 30;
 
 QString rect_text(const QRect& rect) {
   return QStringLiteral("QRect(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -49,7 +50,7 @@ QString rect_text(const QRect& rect) {
 void keep_on_screen(QWidget& window) {
   const QScreen* screen = window.screen();
   if (screen == nullptr || !window.isVisible()) return;
-  const QRect available = screen->availableGeometry();
+  const QRect available = usable_screen_area(screen);  // with the margin to the screen's edge
   const QRect frame = window.frameGeometry();
   QPoint shift;
   if (frame.right() > available.right()) shift.rx() = available.right() - frame.right();
@@ -65,8 +66,8 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
                            OdbcConnection* store_db_conn, const QString& current_version,
                            const QString& dtlang_json_path, const QString& /*bg_image_path*/,
                            const QString& logo_image_path, const QString& arial_font_path,
-                           const DatabaseTimeLimits& database_time_limits)
-    : QWidget(nullptr), config(config) {
+                           const DatabaseTimeLimits& database_time_limits, PageLayout page_layout)
+    : QWidget(nullptr), config(config), page_layout(page_layout) {
   log::info("Initializing CheckInKiosk");
   setObjectName(QStringLiteral("KioskWidget"));
   // A QWidget subclass paints a style-sheet background only when asked to.
@@ -162,6 +163,8 @@ void CheckInKiosk::show_custom_message_box(const QString& title, const QString& 
   box.setWindowTitle(title);
   box.setText(message);
   box.setIcon(icon);
+  // Its one button in the customer's language, not the toolkit's English "OK".
+  box.addButton(translate(QStringLiteral("OK")), QMessageBox::AcceptRole);
   make_box_readable(box);
   place_below_input_group(&box);
   run_modal(box);
@@ -220,12 +223,12 @@ void CheckInKiosk::place_below_input_group(QWidget* window) const {
   const QPoint top_left = input_group->mapToGlobal(QPoint(0, 0));
   QPoint position(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
 
-  // A window that would reach past the screen's edge moves back just far enough to show whole:
-  // below the input group of a 1080-row screen there are about 210 rows left, and the phone and
-  // address dialogs with their keypads are taller. On a kiosk without a keyboard an OK button off
-  // the screen cannot be pressed.
+  // A window that would reach past the screen's edge, or into the margin along it, moves back
+  // just far enough to show whole: below the input group of a 1080-row screen there are about 210
+  // rows left, and the phone and address dialogs with their keypads are taller. On a kiosk without
+  // a keyboard an OK button off the screen cannot be pressed.
   if (const QScreen* screen = input_group->screen()) {
-    const QRect available = screen->availableGeometry();
+    const QRect available = usable_screen_area(screen);
     window->ensurePolished();
     // Before it is first shown, a window's size is what its layout asks for, unless it was sized.
     QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
@@ -323,7 +326,7 @@ void CheckInKiosk::create_home_page() {
   main_layout->addWidget(create_title(*this));
   main_layout->addStretch(1);
 
-  // Content row: the input group on the left, the number pad on the right.
+  // The input group on the left and the number pad on the right, or one above the other.
   const HomePageInput input = create_input_group(*this);
   input_group = input.group;
   main_input = input.main_input;
@@ -340,14 +343,21 @@ void CheckInKiosk::create_home_page() {
   for (const QPointer<QPushButton>& key : std::as_const(numpad_buttons)) {
     connect(key, &QPushButton::clicked, this, &CheckInKiosk::numpad_pressed);
   }
-  auto* content_layout = new QHBoxLayout();
-  auto* left_layout = new QVBoxLayout();
-  left_layout->addWidget(input_group);
-  content_layout->addLayout(left_layout);
-  auto* right_layout = new QVBoxLayout();
-  right_layout->addWidget(numpad_group);
-  content_layout->addLayout(right_layout);
-  main_layout->addLayout(content_layout);
+  if (page_layout == PageLayout::portrait) {
+    // Stacked, each as wide as the page: the input group above the number pad.
+    main_layout->addWidget(input_group);
+    main_layout->addSpacing(kPortraitGroupSpacingPx);
+    main_layout->addWidget(numpad_group);
+  } else {
+    auto* content_layout = new QHBoxLayout();
+    auto* left_layout = new QVBoxLayout();
+    left_layout->addWidget(input_group);
+    content_layout->addLayout(left_layout);
+    auto* right_layout = new QVBoxLayout();
+    right_layout->addWidget(numpad_group);
+    content_layout->addLayout(right_layout);
+    main_layout->addLayout(content_layout);
+  }
 
   main_layout->addStretch(1);
   main_layout->addWidget(create_footer(*this));

@@ -14,6 +14,7 @@
 #include "screen/translations.h"
 #include "screen/visit_metrics.h"
 #include "shell/deployment_settings.h"
+#include "shell/display_scale.h"
 #include "shell/font_registration.h"
 
 #include <QMap>
@@ -59,12 +60,14 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // `config` must outlive the screen. The two connections are not used until they are handed
   // over with keep_database_connections. Throws
   // ScreenConfigurationError when a key the screen needs is missing or the time zone is unknown.
-  // `database_time_limits` bound every connection of the processor. `arial_font_path` is the
-  // Latin font file of the receipt (the CJK face beside it is found by ReceiptFonts).
+  // `database_time_limits` bound every connection of the processor; `page_layout` is the home
+  // page's for the whole run. `arial_font_path` is the Latin font file of the receipt (the CJK
+  // face beside it is found by ReceiptFonts).
   CheckInKiosk(const Config& config, const QString& stylesheet, OdbcConnection* checkin_db_conn,
                OdbcConnection* store_db_conn, const QString& current_version, const QString& dtlang_json_path,
                const QString& bg_image_path, const QString& logo_image_path, const QString& arial_font_path,
-               const DatabaseTimeLimits& database_time_limits = {});
+               const DatabaseTimeLimits& database_time_limits = {},
+               PageLayout page_layout = PageLayout::landscape);
   ~CheckInKiosk() override;
   Q_DISABLE_COPY_MOVE(CheckInKiosk)
 
@@ -149,6 +152,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
 
   // --- Members other parts read ------------------------------------------------------------
   const Config& config;
+  // Side by side or stacked (display_scale.h): how the home page is laid out, for the whole run.
+  const PageLayout page_layout;
   QString current_version;
   QString store_id;
   QString store_name;

@@ -35,11 +35,35 @@ constexpr std::array<LanguageButton, 4> kLanguageButtons = {{
 // Number-pad keys row by row; the last key is the translated "Back".
 constexpr std::array<const char*, 11> kNumpadDigits = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "-"};
 
-constexpr QSize kLanguageButtonSize(116, 48);
+// 64 design pixels high, so that drawn at 0.74 of the design (the landscape page on a 1024 x 768
+// display) they still give a fingertip its 44 x 44 px.
+constexpr QSize kLanguageButtonSize(116, 64);
 constexpr int kLogoWidth = 200;
 constexpr int kLogoHeight = 100;
 
+// The sizes that differ between the two layouts. Portrait has the height to spare: its keys and
+// buttons are larger than landscape's, never smaller.
+struct PartSizes {
+  int main_input_height;
+  int main_input_width;  // 0: as wide as the input group lets it be
+  QSize answer_button;   // Submit and Clear
+  int answer_point_size;
+  QSize numpad_key;
+  int numpad_point_size;
+  int numpad_spacing;
+};
+
+PartSizes sizes_for(PageLayout layout) {
+  if (layout == PageLayout::portrait) return {80, 0, QSize(240, 80), 16, QSize(220, 130), 24, 24};
+  return {60, 600, QSize(150, 64), 14, QSize(100, 80), 18, 20};
+}
+
 }  // namespace
+
+int page_content_width(const CheckInKiosk& kiosk) {
+  const QMargins margins = kiosk.main_layout != nullptr ? kiosk.main_layout->contentsMargins() : QMargins();
+  return page_design(kiosk.page_layout).screen.width() - margins.left() - margins.right();
+}
 
 QFont get_font(int point_size, bool bold) {
   // Only the size (and bold when asked) is set, so every other property comes from the parent.
@@ -102,14 +126,17 @@ QHBoxLayout* create_top_row(CheckInKiosk& kiosk) {
 }
 
 QLabel* create_title(CheckInKiosk& kiosk) {
-  auto* title_label = new QLabel(
-      fill_placeholders(kiosk.translate(QStringLiteral("Welcome to Brindlow Drugs {0}")), {kiosk.store_name}), &kiosk);
+  auto* title_label = new QLabel(&kiosk);
   title_label->setObjectName(QStringLiteral("title_label"));
   title_label->setAlignment(Qt::AlignCenter);
+  // Any store name: on two lines at most, in smaller type if need be, the welcome always whole.
+  fit_title(title_label, kiosk.translate(QStringLiteral("Welcome to Brindlow Drugs {0}")), kiosk.store_name,
+            page_content_width(kiosk));
   return title_label;
 }
 
 HomePageInput create_input_group(CheckInKiosk& kiosk) {
+  const PartSizes sizes = sizes_for(kiosk.page_layout);
   HomePageInput parts;
   parts.group = new QGroupBox(&kiosk);
   parts.group->setAlignment(Qt::AlignHCenter);
@@ -120,20 +147,24 @@ HomePageInput create_input_group(CheckInKiosk& kiosk) {
   parts.main_input->setInputMethodHints(Qt::ImhNone);
   parts.main_input->setPlaceholderText(
       kiosk.translate(QStringLiteral("Scan Barcode, Pickup Code, or Date Of Birth (MMDDYYYY)")));
-  parts.main_input->setFixedHeight(60);
-  parts.main_input->setFixedWidth(600);
+  parts.main_input->setFixedHeight(sizes.main_input_height);
+  if (sizes.main_input_width > 0) parts.main_input->setFixedWidth(sizes.main_input_width);
   parts.main_input->setFont(get_font(16));
   give_placeholder_full_contrast(parts.main_input);
   fit_placeholder(parts.main_input);
-  input_layout->addWidget(parts.main_input, 0, Qt::AlignHCenter);
+  if (sizes.main_input_width > 0) {
+    input_layout->addWidget(parts.main_input, 0, Qt::AlignHCenter);
+  } else {
+    input_layout->addWidget(parts.main_input);
+  }
   auto* button_layout = new QHBoxLayout();
   parts.submit = new QPushButton(kiosk.translate(QStringLiteral("Submit")), parts.group);
   parts.clear = new QPushButton(kiosk.translate(QStringLiteral("Clear")), parts.group);
   // Not one of the fixed hooks, but the style sheet needs it to make Submit the one green key.
   parts.submit->setObjectName(QStringLiteral("SubmitButton"));
   for (QPushButton* button : {parts.submit, parts.clear}) {
-    button->setFixedSize(150, 50);
-    button->setFont(get_font(14, true));
+    button->setFixedSize(sizes.answer_button);
+    button->setFont(get_font(sizes.answer_point_size, true));
     button_layout->addWidget(button);
   }
   input_layout->addLayout(button_layout);
@@ -141,19 +172,20 @@ HomePageInput create_input_group(CheckInKiosk& kiosk) {
 }
 
 QGroupBox* create_numpad_group(CheckInKiosk& kiosk, QMap<QString, QPointer<QPushButton>>& keys) {
+  const PartSizes sizes = sizes_for(kiosk.page_layout);
   auto* numpad_group = new QGroupBox(kiosk.translate(QStringLiteral("Number Pad")), &kiosk);
   numpad_group->setAlignment(Qt::AlignHCenter);
   numpad_group->setFont(get_font(20, true));
   auto* numpad_layout = new QGridLayout(numpad_group);
-  numpad_layout->setSpacing(20);
+  numpad_layout->setSpacing(sizes.numpad_spacing);
   keys.clear();
   QStringList labels;
   for (const char* digit : kNumpadDigits) labels << QString::fromLatin1(digit);
   labels << kiosk.translate(QStringLiteral("Back"));
   for (int i = 0; i < labels.size(); ++i) {
     auto* key = new QPushButton(labels[i], numpad_group);
-    key->setFixedSize(100, 80);
-    key->setFont(get_font(18));
+    key->setFixedSize(sizes.numpad_key);
+    key->setFont(get_font(sizes.numpad_point_size));
     numpad_layout->addWidget(key, i / 3, i % 3);
     keys.insert(labels[i], key);
   }

@@ -35,12 +35,17 @@ QFont get_font(int point_size, bool bold = false);
 // The logo (or "Logo not found") on the left, the language label and the four language buttons
 // on the right, the current language's button marked; a button's click changes the language.
 QHBoxLayout* create_top_row(CheckInKiosk& kiosk);
-// "Welcome to Brindlow Drugs {0}" with the store's name ("title_label").
+// The width of the page inside its margins, in its layout, in design pixels.
+int page_content_width(const CheckInKiosk& kiosk);
+
+// "Welcome to Brindlow Drugs {0}" with the store's name ("title_label"), on at most two lines of
+// the page's width (fit_title, readable_text.h).
 QLabel* create_title(CheckInKiosk& kiosk);
-// The input group, its texts in the current language; nothing is connected.
+// The input group, its texts in the current language, sized for the page's layout (as wide as the
+// page in portrait); nothing is connected.
 HomePageInput create_input_group(CheckInKiosk& kiosk);
 // The number pad: the digits row by row, "-" and the translated "Back", each key entered in `keys`
-// under its label; nothing is connected.
+// under its label, its keys sized for the page's layout (larger in portrait); nothing is connected.
 QGroupBox* create_numpad_group(CheckInKiosk& kiosk, QMap<QString, QPointer<QPushButton>>& keys);
 // "Version " and the version, the same in every language ("FooterLabel").
 QLabel* create_footer(CheckInKiosk& kiosk);

@@ -1,19 +1,25 @@
 #include "screen/readable_text.h"
 
+#include "shell/placeholder_text.h"
+
 #include <QFontMetrics>
 #include <QColor>
+#include <QDialog>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QRect>
 #include <QScreen>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kiosk {
@@ -146,7 +152,57 @@ void add_box_heading(QMessageBox& box, int width) {
   grid->addWidget(heading, 0, 0, 1, std::max(1, grid->columnCount()), Qt::AlignLeft);
 }
 
+// The widest the toolkit lets a message box be on a screen `screen_width` pixels wide: it fixes the
+// box's width itself whenever the box is shown, and what is wider is cut.
+int toolkit_box_ceiling(int screen_width) {
+  return screen_width <= 1024 ? screen_width : std::min(screen_width - 480, 1000);
+}
+
+// Puts a label of our own where the box's text label stands, with its text. The box's own label is
+// sized again by the box whenever it is shown, by limits of its own: a text that the box finds
+// narrow enough is set back to one line, and cut at the label's edge once the label is narrower
+// than that line (every long message on a screen of 1024 px or less). Ours keeps the size it is
+// given. The box's own label stays, hidden, and still holds the box's text().
+QLabel* take_over_text(QMessageBox& box, QGridLayout& grid) {
+  if (auto* taken = box.findChild<QLabel*>(QStringLiteral("BoxText"), Qt::FindDirectChildrenOnly)) return taken;
+  auto* own = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  const int index = own != nullptr ? grid.indexOf(own) : -1;
+  if (index < 0) return nullptr;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid.getItemPosition(index, &row, &column, &rows, &columns);
+  const Qt::Alignment alignment = grid.itemAt(index)->alignment();
+  auto* text = new QLabel(own->text(), &box);
+  text->setObjectName(QStringLiteral("BoxText"));
+  text->setTextFormat(box.textFormat());
+  text->setAlignment(own->alignment());
+  text->setTextInteractionFlags(Qt::NoTextInteraction);
+  grid.removeWidget(own);
+  own->hide();
+  grid.addWidget(text, row, column, rows, columns, alignment);
+  return text;
+}
+
+// The lines `label` takes for `text` at `width`, counted in the height of the whole text on one
+// line (a line of Chinese, drawn in the fallback face, is taller than one of Latin letters).
+int lines_at(QLabel& label, const QString& text, int width) {
+  label.setText(text);
+  label.setWordWrap(false);
+  const int one_line = label.sizeHint().height();
+  constexpr int kFar = 100000;
+  const int line = std::max(1, label.fontMetrics().boundingRect(QRect(0, 0, kFar, kFar), Qt::AlignLeft, text).height());
+  label.setWordWrap(true);
+  const int wrapped = label.heightForWidth(width) - (one_line - line);
+  return qRound(static_cast<double>(wrapped) / line);
+}
+
 }  // namespace
+
+QRect usable_screen_area(const QScreen* screen) {
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  return screen->availableGeometry().marginsRemoved(
+      QMargins(kScreenEdgeMargin, kScreenEdgeMargin, kScreenEdgeMargin, kScreenEdgeMargin));
+}
 
 QString with_break_opportunities(const QString& text, const QFontMetrics& metrics, int width) {
   QString result;
@@ -177,6 +233,10 @@ QString with_break_opportunities(const QString& text, const QFontMetrics& metric
 void fit_wrapped_text(QLabel* label, int max_width) {
   if (label == nullptr) return;
   label->ensurePolished();  // the style sheet's font and padding decide the size
+  // A label measures a wrapped text at no less than its minimum width: the size of an earlier fit
+  // (or the style's min-width) would make a narrower fit keep the lines of the wider one.
+  label->setMinimumSize(0, 0);
+  label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   const QMargins margins = label->contentsMargins();
   const int frame = 2 * label->frameWidth() + margins.left() + margins.right();
   const int text_room = std::max(1, max_width - frame);
@@ -202,18 +262,86 @@ void make_box_readable(QMessageBox& box) {
   // size by which the box is placed on the screen.
   if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok);
   box.ensurePolished();
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  if (label == nullptr) return;
-  // The box's own sizing measures its text on one line and wraps it only past a limit of its
-  // choosing; a label of fixed, fitting size leaves it nothing to cut.
-  label->setTextInteractionFlags(Qt::NoTextInteraction);
-  label->setMinimumWidth(0);
-  // The box itself never grows wider than its screen less 480 px; beyond that it would break the
-  // text anywhere and cut it. The icon and the margins need about 120 px of that.
-  int width = kReadableTextWidth;
-  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() - 600);
-  fit_wrapped_text(label, std::max(width, 200));
-  add_box_heading(box, std::max(width, 200));
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  QLabel* text = take_over_text(box, *grid);
+  if (text == nullptr) return;
+
+  // The box, its icon and margins counted, stays inside the usable area of its screen and within
+  // what the toolkit lets it be there.
+  const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  int box_room = kReadableTextWidth * 2;
+  if (screen != nullptr) {
+    box_room = std::min(usable_screen_area(screen).width(), toolkit_box_ceiling(screen->availableGeometry().width()));
+  }
+  fit_wrapped_text(text, kReadableTextWidth);
+  grid->activate();
+  const int around_text = grid->totalMinimumSize().width() - text->width();
+  constexpr int kNarrowestText = 200;
+  const int text_room = std::max(kNarrowestText, std::min(kReadableTextWidth, box_room - around_text));
+  if (text->width() > text_room) fit_wrapped_text(text, text_room);
+  add_box_heading(box, text_room);
+}
+
+void fit_dialog_to_screen_height(QDialog& dialog) {
+  QLayout* top = dialog.layout();
+  if (top == nullptr) return;
+  const int room = usable_screen_area(dialog.screen()).height();
+  if (room <= 0 || dialog.sizeHint().height() <= room) return;
+  constexpr int kCloseSpacing = 2;
+  constexpr int kCloseMargin = 6;
+  std::vector<QLayout*> layouts{top};
+  while (!layouts.empty()) {
+    QLayout* layout = layouts.back();
+    layouts.pop_back();
+    layout->setSpacing(kCloseSpacing);
+    for (int i = 0; i < layout->count(); ++i) {
+      if (QLayout* nested = layout->itemAt(i)->layout()) layouts.push_back(nested);
+    }
+  }
+  top->setContentsMargins(kCloseMargin, kCloseMargin, kCloseMargin, kCloseMargin);
+}
+
+void fit_title(QLabel* title, const QString& welcome, const QString& store_name, int width) {
+  if (title == nullptr) return;
+  title->setTextFormat(Qt::PlainText);
+  title->ensurePolished();  // the page's style sheet gives the type to start from, and the padding
+  // A label measures a wrapped text at no less than its minimum width.
+  title->setMinimumSize(0, 0);
+  const QMargins margins = title->contentsMargins();
+  const int room = std::max(1, width - 2 * title->frameWidth() - margins.left() - margins.right());
+  // Measured on the label itself, as it will wrap the text. Its type is made smaller through its
+  // own style sheet, which outranks the page's (a font set directly yields to a style sheet's).
+  const auto two_lines = [&](const QString& text) -> std::optional<QString> {
+    const QString broken = with_break_opportunities(text, title->fontMetrics(), room);
+    if (lines_at(*title, broken, width) > 2) return std::nullopt;
+    return broken;
+  };
+  const QString whole = fill_placeholders(welcome, {store_name});
+
+  int pixels = QFontInfo(title->font()).pixelSize();
+  std::optional<QString> shown = two_lines(whole);
+  while (!shown && pixels > kSmallestTitlePx) {
+    title->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(--pixels));
+    shown = two_lines(whole);
+  }
+  if (!shown) {
+    // The longest beginning of the store's name that still leaves the whole welcome on two lines.
+    const auto with_name_cut = [&](qsizetype kept) {
+      if (kept > 0 && store_name[kept - 1].isHighSurrogate()) --kept;
+      return two_lines(fill_placeholders(welcome, {store_name.left(kept).trimmed() + QChar(0x2026)}));
+    };
+    qsizetype fits = 0;
+    qsizetype too_long = store_name.size();
+    while (too_long - fits > 1) {
+      const qsizetype middle = (fits + too_long) / 2;
+      (with_name_cut(middle) ? fits : too_long) = middle;
+    }
+    shown = with_name_cut(fits);
+    if (!shown) shown = fill_placeholders(welcome, {QString(QChar(0x2026))});
+  }
+  title->setText(*shown);
+  title->setWordWrap(true);
 }
 
 }  // namespace kiosk

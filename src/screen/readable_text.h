@@ -5,10 +5,13 @@
 
 #include <QString>
 
+class QDialog;
 class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QRect;
+class QScreen;
 
 namespace kiosk {
 
@@ -24,10 +27,34 @@ QString with_break_opportunities(const QString& text, const QFontMetrics& metric
 // Call after the label's text and style are set; the label keeps that size.
 void fit_wrapped_text(QLabel* label, int max_width = kReadableTextWidth);
 
-// Makes a message box show its whole text, wrapped at kReadableTextWidth, whatever its length
-// and script, under its window title as a heading (object name "DialogHeading") inside the box.
-// Call after its title, text, icon and buttons are set, before it is shown.
+// What a box or dialog may cover of `screen` (the primary screen when null): its available area
+// less kScreenEdgeMargin on every side, so that no window of the kiosk touches the screen's edge.
+inline constexpr int kScreenEdgeMargin = 16;
+QRect usable_screen_area(const QScreen* screen);
+
+// Makes a message box show its whole text under its window title as a heading (object name
+// "DialogHeading") inside the box, whatever the text's length and script: the text (object name
+// "BoxText") wraps at kReadableTextWidth, or narrower where the box's screen needs it, so that the
+// whole box fits within usable_screen_area. Call after its title, text, icon and buttons are
+// set, before it is shown.
 void make_box_readable(QMessageBox& box);
+
+// Makes `dialog` fit the height of its screen's usable area when its layout asks for more (the
+// registration keyboard on a 600-row display): its rows are drawn closer together, the spacing of
+// its layouts and its margins made small; its keys and fields keep their size. A dialog that fits
+// is left as it is. Call once its layout is complete, before it is placed.
+void fit_dialog_to_screen_height(QDialog& dialog);
+
+// The smallest type, in pixels, to which fit_title shrinks the page's title.
+inline constexpr int kSmallestTitlePx = 26;
+
+// Shows `welcome` (a text with "{0}") with `store_name` for "{0}" on `title`, on at most two
+// lines of `width` pixels (the label's padding included): the type shrinks a pixel at a time from
+// the style's size down to kSmallestTitlePx until the text fits, and only a store name too long
+// even then is cut short with an ellipsis, so the rest of the welcome always shows. The label
+// wraps its text and gets its type through its own style sheet (so call it only for a label that
+// has none), after the page's style sheet is in force.
+void fit_title(QLabel* title, const QString& welcome, const QString& store_name, int width);
 
 // The smallest type, in design pixels, to which fit_placeholder shrinks a field.
 inline constexpr int kSmallestPlaceholderPx = 14;

@@ -93,6 +93,7 @@ void RegistrationFlow::get_new_patient_info(const QString& dob) {
 
   QDialogButtonBox* buttons = create_ok_cancel_box(kiosk_, &dialog);
   layout->addWidget(buttons);
+  fit_dialog_to_screen_height(dialog);  // the keyboard on a short display
   QDialog* dialog_pointer = &dialog;
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
                    [this, dialog_pointer, input_fields] { validate_and_accept(dialog_pointer, input_fields); });

@@ -4,6 +4,7 @@
 #include "receipt/receipt.h"
 #include "receipt/receipt_text_raster.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/readable_text.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -41,7 +42,8 @@ VirtualPrinterWindow::VirtualPrinterWindow(const Receipt& receipt, const QString
                                            const QString& close_text, QWidget* parent)
     : QDialog(parent, kDialogWindowFlags), text_area(new QTextEdit(this)) {
   setWindowTitle(QStringLiteral("Virtual Printer Output"));
-  setMinimumSize(400, 600);
+  // The designed 400 x 600, less on a display too short for it (its text area scrolls).
+  setMinimumSize(400, std::min(600, usable_screen_area(screen()).height()));
 
   text_area->setReadOnly(true);
   text_area->setMinimumHeight(kTextAreaMinimumHeight);

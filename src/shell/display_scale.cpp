@@ -13,16 +13,28 @@ namespace {
 constexpr double kNarrowMargin = 20;  // what is left around the enclosure before it shrinks
 constexpr double kWideMargin = 90;    // what a 1920 x 1080 display shows above and below it
 
-double fit(QSizeF available, double margin) {
-  return std::min(available.width() / (static_cast<double>(kEnclosureWidth) + 2 * margin),
-                  available.height() / (static_cast<double>(kEnclosureHeight) + 2 * margin));
+double fit(QSizeF available, QSize enclosure, double margin) {
+  return std::min(available.width() / (enclosure.width() + 2 * margin),
+                  available.height() / (enclosure.height() + 2 * margin));
 }
 
 }  // namespace
 
+PageLayout page_layout_for(QSizeF available) {
+  return available.height() > available.width() ? PageLayout::portrait : PageLayout::landscape;
+}
+
+PageDesign page_design(PageLayout layout) {
+  // Portrait: as wide as a 1080-column screen allows with the narrow margin, and as tall as a
+  // 1920-row one allows with a task bar, so that the page is drawn at full size there.
+  if (layout == PageLayout::portrait) return {layout, QSize(1040, 1800), QSize(990, 1700)};
+  return {layout, QSize(1350, 900), QSize(1300, 800)};
+}
+
 double design_scale_factor(QSizeF available) {
   if (available.isEmpty()) return 1.0;
-  return std::max(std::min(1.0, fit(available, kNarrowMargin)), fit(available, kWideMargin));
+  const QSize enclosure = page_design(page_layout_for(available)).enclosure;
+  return std::max(std::min(1.0, fit(available, enclosure, kNarrowMargin)), fit(available, enclosure, kWideMargin));
 }
 
 double choose_display_scale(int argc, char** argv) {

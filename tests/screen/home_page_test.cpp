@@ -4,6 +4,7 @@
 // the focus rules. The identification flows themselves are replaced through the routing seam.
 #include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/readable_text.h"
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/modal_answerer.h"
@@ -391,11 +392,13 @@ TEST_F(HomePage, AWindowBelowTheInputGroupStaysOnTheScreen) {
     if (c.fits) {
       EXPECT_EQ(placed.topLeft(), below_input_group());
     } else {
-      EXPECT_TRUE(available.contains(placed)) << placed.x() << "," << placed.y();
-      // The window with its frame (taken to be the kiosk window's own) ends at the edge.
+      // Inside the screen and clear of the margin along its edge.
+      const QRect usable = usable_screen_area(screen->input_group->screen());
+      EXPECT_TRUE(usable.contains(placed)) << placed.x() << "," << placed.y();
+      // The window with its frame (taken to be the kiosk window's own) ends at the margin.
       const QSize frame = screen->frameGeometry().size() - screen->size();
-      EXPECT_TRUE(placed.bottom() + frame.height() == available.bottom() ||
-                  placed.right() + frame.width() == available.right());
+      EXPECT_TRUE(placed.bottom() + frame.height() == usable.bottom() ||
+                  placed.right() + frame.width() == usable.right());
       // Only the coordinate that had to change changes.
       EXPECT_TRUE(placed.x() == below_input_group().x() || placed.y() == below_input_group().y());
     }
@@ -471,8 +474,9 @@ TEST_F(HomePage, HomePageIsLaidOutAsDesigned) {
   EXPECT_EQ(screen->input_group->font().pointSize(), 14);
   EXPECT_TRUE(screen->input_group->font().bold());
   EXPECT_EQ(screen->numpad_group->font().pointSize(), 20);
-  EXPECT_EQ(screen->submit_button->size(), QSize(150, 50));
-  EXPECT_EQ(screen->clear_button->size(), QSize(150, 50));
+  // 64 high: a fingertip's 44 px even where the page is drawn at 0.74 of its size (1024 x 768).
+  EXPECT_EQ(screen->submit_button->size(), QSize(150, 64));
+  EXPECT_EQ(screen->clear_button->size(), QSize(150, 64));
   EXPECT_EQ(screen->numpad_buttons.keys(),
             (QStringList{"-", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Back"}));
   for (const auto& key : std::as_const(screen->numpad_buttons)) {
@@ -482,7 +486,7 @@ TEST_F(HomePage, HomePageIsLaidOutAsDesigned) {
   const auto language_buttons = screen->findChildren<QPushButton*>(QStringLiteral("LanguageButton"));
   ASSERT_EQ(language_buttons.size(), 4);
   for (auto* button : language_buttons) {
-    EXPECT_EQ(button->size(), QSize(116, 48));  // above the 44 x 44 px of a fingertip
+    EXPECT_EQ(button->size(), QSize(116, 64));
     EXPECT_EQ(button->font().pointSize(), 12);
   }
   EXPECT_EQ(screen->default_input_style, "QLineEdit { background-color: white; }");

@@ -385,6 +385,8 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
   QString question;
   answerer.expect("Tienda distinta", [&](QWidget* window) {
     question = qobject_cast<QMessageBox*>(window)->text();
+    // The toolkit's own Yes and No, labelled in the customer's language.
+    EXPECT_NE(find_button(window, "Sí"), nullptr);
     ModalAnswerer::click_button("No")(window);
   });
   BarcodeFlow(screen.kiosk()).process_scanned_barcode("2", "1001");
@@ -397,7 +399,8 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
     EXPECT_NE(find_button(window, "Sí"), nullptr);
     ModalAnswerer::click_button("No")(window);
   });
-  answerer.expect("Error", ModalAnswerer::accept());
+  // The error box's one button too.
+  answerer.expect("Error", ModalAnswerer::click_button("Aceptar"));
   confirm_patient_info(screen.kiosk(), Patient({{"FNAME", QStringLiteral("ANA")},
                                         {"LNAME", QStringLiteral("RUIZ")},
                                         {"DOB", DbDateTime{1985, 12, 31, 0, 0, 0, 0}}}));

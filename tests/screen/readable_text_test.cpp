@@ -1,8 +1,11 @@
 // A field's placeholder, the instruction a customer reads in an empty field, is shown whole: the
 // field's type shrinks just enough for it, never below the smallest size, and a placeholder that
-// fits keeps the style's type. Measured in the kiosk's own faces, under the page's kind of style
-// sheet: a border that is wider with the focus, and padding.
+// fits keeps the style's type. A wrapped text fitted again to a narrower width wraps again, and the
+// page's title holds any store name. Measured in the kiosk's own faces, under the page's kind of
+// style sheet: a border that is wider with the focus, and padding.
 #include "screen/readable_text.h"
+
+#include "shell/placeholder_text.h"
 
 #include "shell/font_registration.h"
 #include "support/receipt_font.h"
@@ -10,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -104,6 +108,99 @@ TEST_F(PlaceholderFit, APlaceholderTooWideEvenAtTheSmallestSizeStopsThere) {
   const Page page(text_of_width(3.0));
   EXPECT_EQ(page.pixels(), kSmallestPlaceholderPx);
   EXPECT_TRUE(page.field().font().bold());
+}
+
+}  // namespace
+}  // namespace kiosk
+
+namespace kiosk {
+namespace {
+
+constexpr QChar kZeroWidthSpace(0x200B);
+const char* const kPageStyle =
+    "QWidget { font-family: \"Liberation Sans\", \"WenQuanYi Micro Hei\"; }"
+    "QLabel#title_label { font-size: 40px; font-weight: bold; padding: 6px 0px; }"
+    "QLabel#BoxText { font-size: 22px; min-width: 360px; padding: 14px 12px; }";
+
+class WrappedText : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { register_kiosk_fonts(testing::receipt_font_path()); }
+
+  WrappedText() { window_.setStyleSheet(QString::fromLatin1(kPageStyle)); }
+
+  QLabel* label(const char* object_name, const QString& text = QString()) {
+    auto* made = new QLabel(text, &window_);
+    made->setObjectName(QString::fromLatin1(object_name));
+    return made;
+  }
+
+  // The lines `label` takes at its own width, counted in the height its whole text takes on one
+  // line (a line of Chinese is taller than one of Latin letters), its padding aside.
+  static int lines(QLabel* label) {
+    const int wrapped = label->heightForWidth(label->width());
+    label->setWordWrap(false);
+    const int one_line = label->sizeHint().height();
+    label->setWordWrap(true);
+    const int line = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 1000), Qt::AlignLeft, label->text()).height();
+    return qRound(static_cast<double>(wrapped - (one_line - line)) / line);
+  }
+
+  QWidget window_;
+};
+
+// A text fitted once and then again narrower (a box moved to a smaller screen's width) takes the
+// lines of the narrower width: a label measures at no less than its minimum width, which the first
+// fit had set.
+TEST_F(WrappedText, ANarrowerFitWrapsAgain) {
+  QLabel* text = label("BoxText", QStringLiteral("Check-in cancelled. Please try again or contact staff."));
+  fit_wrapped_text(text, kReadableTextWidth);
+  const int one_line = text->height();
+  fit_wrapped_text(text, 300);
+  EXPECT_EQ(text->width(), 300);
+  EXPECT_GT(text->height(), one_line);
+  EXPECT_LE(text->heightForWidth(text->width()), text->height());
+}
+
+// The page's title holds any store name: on at most two lines, its type no smaller than the floor,
+// the welcome always there, and a name cut short only when even the smallest type cannot hold it.
+TEST_F(WrappedText, TheTitleHoldsAnyStoreName) {
+  const QString welcome = QStringLiteral("Welcome to Brindlow Drugs {0}");
+  const QString words = QStringLiteral("Harbour Street Pharmacy and Wellness Centre ");
+  struct Case {
+    const char* name;
+    QString store;
+    bool shrinks;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"short", QStringLiteral("Main Street"), false, false},
+      {"two lines at full size", words + QStringLiteral("North"), false, false},
+      {"smaller type", words.repeated(2) + words.left(20), true, false},
+      {"200 characters of words", words.repeated(5).left(200), true, true},
+      {"200 characters without a blank", QString(200, u'W'), true, true},
+      {"200 Chinese characters", QString(200, QChar(0x6167)), true, true},
+  };
+  constexpr int kWidth = 1260;  // the landscape page's width inside its margins
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLabel* title = label("title_label");
+    fit_title(title, welcome, c.store, kWidth);
+    title->setFixedWidth(kWidth);
+    const QString shown = QString(title->text()).remove(kZeroWidthSpace);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Welcome to Brindlow Drugs "))) << shown.toStdString();
+    EXPECT_TRUE(title->wordWrap());
+    EXPECT_LE(lines(title), 2);
+    const int pixels = QFontInfo(title->font()).pixelSize();
+    EXPECT_GE(pixels, kSmallestTitlePx);
+    EXPECT_EQ(pixels < 40, c.shrinks) << pixels;
+    if (c.cut) {
+      EXPECT_EQ(pixels, kSmallestTitlePx);
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(c.store.startsWith(shown.mid(26).chopped(1).trimmed())) << "not the name's beginning";
+    } else {
+      EXPECT_EQ(shown.toStdString(), fill_placeholders(welcome, {c.store}).toStdString());
+    }
+  }
 }
 
 }  // namespace

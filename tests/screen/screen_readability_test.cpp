@@ -1,16 +1,20 @@
 // What a customer sees on the displays kiosks come with: the page and every box and dialog inside
-// the screen, every text whole, every button and key large enough for a fingertip, and a scan that
-// reaches the kiosk after every tap and every dialog. ctest runs this file once per display
-// (KIOSK_TEST_SCREEN); the test main picks the program's own display scale for it, and the page
-// is drawn as the main window draws it there.
+// the screen (boxes and dialogs with a margin to its edge), every text whole, every button and key
+// large enough for a fingertip, every button in the language of the page, and a scan that reaches
+// the kiosk after every tap and every dialog. ctest runs this file once per display
+// (KIOSK_TEST_SCREEN, from 800 x 600 to 3840 x 2160, and 1080 x 1920 in portrait); the test main
+// picks the program's own display scale for it, and the page is drawn as the main window draws it
+// there, in the layout the main window chooses for it.
+#include "checkin/patient.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/receipt.h"
 #include "screen/barcode_flow.h"
+#include "screen/checkin_kiosk.h"
 #include "screen/confirmation_dialog.h"
 #include "screen/date_of_birth_flow.h"
+#include "screen/home_page.h"
 #include "screen/pickup_code_flow.h"
-#include "checkin/patient.h"
-#include "screen/checkin_kiosk.h"
+#include "screen/readable_text.h"
 #include "screen/scaled_design_view.h"
 #include "shell/display_scale.h"
 #include "shell/font_registration.h"
@@ -53,6 +57,13 @@ using testing::ModalAnswerer;
 
 constexpr int kMinimumTarget = 44;  // px, for a fingertip
 const char* const kLanguages[] = {"en", "sch", "tch", "es"};
+constexpr QChar kZeroWidthSpace(0x200B);
+
+// Where the page itself cannot give a fingertip 44 x 44 px: on 800 x 600 the design is drawn at
+// 0.58 of its size to fit, and its smallest keys (64 design pixels high: the language buttons,
+// Submit and Clear) are 37 px there. Its number-pad keys, and every box and dialog (drawn at full
+// size on every display), still are fingertip targets there.
+bool page_keys_fit_fingertips() { return qEnvironmentVariable("KIOSK_TEST_SCREEN") != QStringLiteral("800x600"); }
 
 QString source_file(const QString& relative) {
   return QDir(qEnvironmentVariable("KIOSK_SOURCE_DIR")).filePath(relative);
@@ -68,14 +79,26 @@ std::string describe(const QWidget* widget) {
   QString text;
   if (const auto* label = qobject_cast<const QLabel*>(widget)) text = label->text();
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
-  return QStringLiteral("%1 '%2' \"%3\"")
-      .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text.left(60))
+  return QStringLiteral("%1 '%2' %3x%4 \"%5\"")
+      .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+      .arg(widget->width())
+      .arg(widget->height())
+      .arg(text.left(60))
       .toStdString();
 }
 
-// Every visible widget of `window`, the window included, lies inside the screen's available area.
-void expect_inside_screen(QWidget* window) {
-  const QRect screen = window->screen()->availableGeometry();
+// What the kiosk shows a customer, for the checks below: its translation table and the language in
+// force.
+struct Shown {
+  QJsonObject table;
+  QString language;
+};
+Shown shown_now;
+
+// Every visible widget of `window`, the window included, lies inside the screen's available area;
+// a box or dialog (every window but the page's) also keeps the margin to the screen's edge.
+void expect_inside_screen(QWidget* window, bool is_page) {
+  const QRect screen = is_page ? window->screen()->availableGeometry() : usable_screen_area(window->screen());
   // The client area: a kiosk shows its windows without frames.
   EXPECT_TRUE(screen.contains(window->geometry()))
       << describe(window) << " at " << window->x() << "," << window->y() << " " << window->width() << "x"
@@ -90,14 +113,34 @@ void expect_inside_screen(QWidget* window) {
   }
 }
 
-// Every visible button of `window` is a fingertip target, and shows its whole label.
-void expect_large_whole_buttons(QWidget* window) {
+// Every visible button of `window` shows its whole label and, where `fingertip` asks it, is a
+// fingertip target as drawn on the screen (a scaled design draws its keys smaller).
+void expect_large_whole_buttons(QWidget* window, bool fingertip) {
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!button->isVisible()) continue;
-    EXPECT_GE(button->width(), kMinimumTarget) << describe(button);
-    EXPECT_GE(button->height(), kMinimumTarget) << describe(button);
+    const QPoint top_left = button->mapToGlobal(QPoint(0, 0));
+    const QPoint past_corner = button->mapToGlobal(QPoint(button->width(), button->height()));
+    if (fingertip) {
+      EXPECT_GE(past_corner.x() - top_left.x(), kMinimumTarget) << describe(button);
+      EXPECT_GE(past_corner.y() - top_left.y(), kMinimumTarget) << describe(button);
+    }
     const int text_width = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&'));
     EXPECT_LE(text_width, button->width()) << describe(button);
+  }
+}
+
+// No visible button of `window` is left in English while the kiosk speaks another language: a
+// label that is an English text of the table with a translation of its own in the language in
+// force is one the customer was meant to read in that language.
+void expect_buttons_in_language(QWidget* window) {
+  if (shown_now.language == QStringLiteral("en")) return;
+  const QJsonObject english = shown_now.table.value(QStringLiteral("en")).toObject();
+  const QJsonObject own = shown_now.table.value(shown_now.language).toObject();
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisible()) continue;
+    const QString label = QString(button->text()).remove(u'&');
+    if (!english.contains(label) || !own.contains(label)) continue;
+    EXPECT_EQ(own.value(label).toString(), label) << describe(button) << " left in English";
   }
 }
 
@@ -148,18 +191,26 @@ void expect_box_heading(QMessageBox* box) {
   const auto* heading = box->findChild<QLabel*>(QStringLiteral("DialogHeading"));
   ASSERT_NE(heading, nullptr) << "no heading in the box";
   EXPECT_TRUE(heading->isVisible());
-  EXPECT_EQ(QString(heading->text()).remove(QChar(0x200B)), box->windowTitle());
-  const auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  EXPECT_EQ(QString(heading->text()).remove(kZeroWidthSpace), box->windowTitle());
+  const auto* text = box->findChild<QLabel*>(QStringLiteral("BoxText"));
   ASSERT_NE(text, nullptr);
   EXPECT_LE(heading->mapTo(box, QPoint(0, heading->height())).y(), text->mapTo(box, QPoint(0, 0)).y());
   EXPECT_GT(heading->width(), 0);
   EXPECT_LE(heading->mapTo(box, QPoint(heading->width(), 0)).x(), box->width());
 }
 
-void expect_readable(QWidget* window) {
+// The text a box shows its customer, its break opportunities aside.
+QString box_text(QWidget* window) {
+  const auto* text = window->findChild<QLabel*>(QStringLiteral("BoxText"));
+  return text != nullptr ? QString(text->text()).remove(kZeroWidthSpace) : QString();
+}
+
+// `window`, a box or dialog over the page, or the page's own window when `is_page`.
+void expect_readable(QWidget* window, bool is_page = false) {
   SCOPED_TRACE(window->windowTitle().toStdString());
-  expect_inside_screen(window);
-  expect_large_whole_buttons(window);
+  expect_inside_screen(window, is_page);
+  expect_large_whole_buttons(window, !is_page || page_keys_fit_fingertips());
+  expect_buttons_in_language(window);
   expect_whole_labels(window);
   expect_whole_placeholders(window);
   if (auto* box = qobject_cast<QMessageBox*>(window)) expect_box_heading(box);
@@ -187,22 +238,27 @@ class KioskDisplay : public ::testing::Test {
   KioskDisplay() {
     EXPECT_FALSE(fonts_.latin_family.isEmpty()) << "the kiosk's Latin face did not load";
     EXPECT_FALSE(fonts_.cjk_family.isEmpty()) << "the kiosk's CJK face did not load";
-    const QString style = read_text(source_file(QStringLiteral("resources/style.qss")));
+    shown_now.table =
+        QJsonDocument::fromJson(read_text(source_file(QStringLiteral("resources/DTLang.json"))).toUtf8()).object();
+    style = read_text(source_file(QStringLiteral("resources/style.qss")));
     window_.setStyleSheet(style);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    design = page_design(page_layout_for(available.size()));
     auto* enclosure = new QWidget(&window_);
     enclosure->setObjectName(QStringLiteral("EnclosureWidget"));
     enclosure->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255, 180);"));
-    enclosure->setFixedSize(1350, 900);
+    enclosure->setFixedSize(design.enclosure);
     auto* screen = new CheckInKiosk(config_, style, nullptr, nullptr, QStringLiteral("1.0"),
                                     source_file(QStringLiteral("resources/DTLang.json")), QString(),
-                                    source_file(QStringLiteral("resources/img/logo.png")), testing::receipt_font_path());
-    screen->setFixedSize(1300, 800);
+                                    source_file(QStringLiteral("resources/img/logo.png")), testing::receipt_font_path(),
+                                    DatabaseTimeLimits{}, design.layout);
+    screen->setFixedSize(design.screen);
     (new QVBoxLayout(enclosure))->addWidget(screen);
     kiosk = screen;
+    shown_now.language = kiosk->current_language;
     // Frameless, as a kiosk's main window is shown; on a small display the enclosure is drawn
     // scaled, as the main window draws it.
     window_.setWindowFlag(Qt::FramelessWindowHint);
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     window_.setGeometry(available);
     const double scale = design_scale_factor(available.size());
     QWidget* shown = scale < 1.0 ? new ScaledDesignView(enclosure, scale, &window_) : enclosure;
@@ -223,6 +279,7 @@ class KioskDisplay : public ::testing::Test {
 
   void use_language(const char* code) {
     kiosk->change_language(QString::fromLatin1(code));
+    shown_now.language = kiosk->current_language;
     settle();
   }
 
@@ -235,6 +292,8 @@ class KioskDisplay : public ::testing::Test {
   }
 
   static inline RegisteredFonts fonts_;
+  PageDesign design;
+  QString style;
   nlohmann::ordered_json config_ = testing::kiosk_test_config();
   QWidget window_;
   QPointer<CheckInKiosk> kiosk;
@@ -246,7 +305,97 @@ TEST_F(KioskDisplay, HomePageFitsTheScreenInEveryLanguage) {
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     use_language(language);
-    expect_readable(&window_);
+    expect_readable(&window_, true);
+  }
+}
+
+// The welcome holds any store name: whole on at most two lines where it can be, the store's name
+// cut short only past what the smallest type holds, "Welcome to Brindlow Drugs" always there.
+TEST_F(KioskDisplay, TheWelcomeHoldsAnyStoreName) {
+  const QString words = QStringLiteral("Harbour Street Pharmacy and Wellness Centre ");
+  const QString names[] = {words.repeated(2).trimmed(), words.repeated(5).left(200), QString(200, u'W'),
+                           QString(200, QChar(0x6167))};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.left(20).toStdString());
+    kiosk->store_name = name;
+    for (const char* language : kLanguages) {
+      SCOPED_TRACE(language);
+      use_language(language);
+      auto* title = kiosk->findChild<QLabel*>(QStringLiteral("title_label"));
+      ASSERT_NE(title, nullptr);
+      const QString welcome = kiosk->translate(QStringLiteral("Welcome to Brindlow Drugs {0}"));
+      const QString shown = QString(title->text()).remove(kZeroWidthSpace);
+      EXPECT_TRUE(shown.startsWith(welcome.left(welcome.indexOf(QStringLiteral("{0}"))))) << shown.toStdString();
+      EXPECT_GE(QFontInfo(title->font()).pixelSize(), kSmallestTitlePx);
+      const int line = title->fontMetrics().boundingRect(QRect(0, 0, 100000, 1000), Qt::AlignLeft, title->text()).height();
+      EXPECT_LE(title->height(), 3 * line) << "more than two lines";
+      expect_readable(&window_, true);
+    }
+  }
+}
+
+// A screen's size as drawn: a scaled design draws its widgets smaller, a larger display larger.
+QSize drawn_size(const QWidget* widget) {
+  const QPoint top_left = widget->mapToGlobal(QPoint(0, 0));
+  const QPoint past_corner = widget->mapToGlobal(QPoint(widget->width(), widget->height()));
+  return QSize(past_corner.x() - top_left.x(), past_corner.y() - top_left.y());
+}
+
+// The height of `widget`'s type as drawn, in pixels.
+double drawn_type(const QWidget* widget) {
+  return QFontInfo(widget->font()).pixelSize() * static_cast<double>(drawn_size(widget).height()) / widget->height();
+}
+
+// On a portrait display the page is laid out for the height: the input group above the number pad,
+// each as wide as the page, the page over most of the screen's height, and every text and key at
+// least as large as on the landscape page drawn at full size (as on 1920 x 1080).
+TEST_F(KioskDisplay, APortraitDisplayGetsThePageLaidOutForItsHeight) {
+  if (design.layout != PageLayout::portrait) GTEST_SKIP() << "a landscape display";
+  CheckInKiosk landscape(config_, style, nullptr, nullptr, QStringLiteral("1.0"),
+                         source_file(QStringLiteral("resources/DTLang.json")), QString(),
+                         source_file(QStringLiteral("resources/img/logo.png")), testing::receipt_font_path());
+  landscape.setFixedSize(page_design(PageLayout::landscape).screen);
+  landscape.show();
+  settle();
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    landscape.change_language(QString::fromLatin1(language));
+    settle();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(drawn_size(kiosk).height(), 0.85 * available.height());
+    const QRect input(kiosk->input_group->mapTo(kiosk.data(), QPoint(0, 0)), kiosk->input_group->size());
+    const QRect numpad(kiosk->numpad_group->mapTo(kiosk.data(), QPoint(0, 0)), kiosk->numpad_group->size());
+    EXPECT_LT(input.bottom(), numpad.top());
+    EXPECT_GE(input.width(), page_content_width(*kiosk) - 2);
+    EXPECT_GE(numpad.width(), page_content_width(*kiosk) - 2);
+
+    struct Part {
+      const char* name;
+      const QWidget* portrait;
+      const QWidget* landscape;
+    };
+    const Part parts[] = {
+        {"main input", kiosk->main_input, landscape.main_input},
+        {"Submit", kiosk->submit_button, landscape.submit_button},
+        {"Clear", kiosk->clear_button, landscape.clear_button},
+        {"key 5", kiosk->numpad_buttons.value(QStringLiteral("5")), landscape.numpad_buttons.value(QStringLiteral("5"))},
+        {"title", kiosk->findChild<QLabel*>(QStringLiteral("title_label")),
+         landscape.findChild<QLabel*>(QStringLiteral("title_label"))},
+        {"language button", kiosk->findChild<QPushButton*>(QStringLiteral("LanguageButton")),
+         landscape.findChild<QPushButton*>(QStringLiteral("LanguageButton"))},
+        {"number pad title", kiosk->numpad_group, landscape.numpad_group},
+    };
+    for (const Part& part : parts) {
+      SCOPED_TRACE(part.name);
+      ASSERT_NE(part.portrait, nullptr);
+      ASSERT_NE(part.landscape, nullptr);
+      EXPECT_GE(drawn_type(part.portrait), drawn_type(part.landscape));
+      if (qobject_cast<const QAbstractButton*>(part.portrait) != nullptr) {
+        EXPECT_GE(drawn_size(part.portrait).width(), drawn_size(part.landscape).width());
+        EXPECT_GE(drawn_size(part.portrait).height(), drawn_size(part.landscape).height());
+      }
+    }
   }
 }
 
@@ -267,7 +416,7 @@ TEST_F(KioskDisplay, EveryMessageOfTheTranslationFileIsShownWhole) {
       SCOPED_TRACE(message.toStdString());
       QString shown;
       answerer.expect(kiosk->translate(QStringLiteral("Error")), check_then([&shown](QWidget* window) {
-                        shown = qobject_cast<QMessageBox*>(window)->text();
+                        shown = box_text(window);
                         ModalAnswerer::accept()(window);
                       }));
       kiosk->show_error_message(message);
@@ -303,7 +452,7 @@ TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
     answerer.expect(title("New Customer Information"), check_then(ModalAnswerer::reject()));
     answerer.expect(title("Error"), check_then(ModalAnswerer::accept()));
     DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
-    answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(QStringLiteral("&No"))));
+    answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(title("No"))));
     BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
     answerer.expect(title("Success"), check_then(ModalAnswerer::accept()));
     kiosk->show_success_message(

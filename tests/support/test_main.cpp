@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform's own screen is 800 x 600, smaller than the kiosk's window: give the
-  // tests one tall enough for the kiosk and every dialog below its input group. A test that needs
+  // tests one tall enough for the kiosk and every dialog below its input group, and wider than
+  // tall, so that the main window lays the kiosk out side by side, as designed. A test that needs
   // the screen's edge moves its window there. KIOSK_TEST_SCREEN=WIDTHxHEIGHT gives a real kiosk
   // display instead, with the program's own display scale chosen for it.
   const QStringList display = qEnvironmentVariable("KIOSK_TEST_SCREEN").split(u'x');
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     }
     QFile file(screen_file);
     if (file.open(QIODevice::WriteOnly)) {
-      const QString width = kiosk_display ? display[0] : QStringLiteral("1920");
+      const QString width = kiosk_display ? display[0] : QStringLiteral("2560");
       const QString height = kiosk_display ? display[1] : QStringLiteral("2160");
       file.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
