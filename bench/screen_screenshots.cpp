@@ -6,17 +6,19 @@
 //
 //   bench/screen_screenshots.sh [OUTPUT_FOLDER]
 //
-// Writes, with SUFFIX empty at 1920 x 1080 and "-1366x768" at that size: home-LANG.png for the
-// four languages; error-box-es, phone-sch, new-customer-question-tch, confirm-en, new-customer-es
-// and receipt-en; error-box-en, the page with the error box where show_error_message places it,
-// still-there-en, the "Are you still there?" notice over that box, as a customer who walked
-// away leaves it, and wait-en, the page under the "One moment, please…" indicator while a step
-// waits (grabbed by a timer while the step runs, as the screen keeps painting meanwhile).
+// Writes, with SUFFIX empty at 1920 x 1080 and "-WIDTHxHEIGHT" at the other sizes: home-LANG.png
+// for the four languages; store-mismatch-en and -es, the longest box; error-box-es, phone-sch,
+// new-customer-question-tch, confirm-en, new-customer-es and receipt-en; error-box-en, the page
+// with the error box where show_error_message places it, still-there-en, the "Are you still
+// there?" notice over that box, as a customer who walked away leaves it, and wait-en, the page
+// under the "One moment, please…" indicator while a step waits (grabbed by a timer while the step
+// runs, as the screen keeps painting meanwhile).
 #include "app/background_window.h"
 #include "checkin/patient.h"
 #include "receipt/application_font.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/receipt.h"
+#include "screen/barcode_flow.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/confirmation_dialog.h"
 #include "screen/date_of_birth_flow.h"
@@ -141,6 +143,12 @@ int main(int argc, char** argv) {
     settle();
   };
   bool ok = true;
+  // The longest box: the store-mismatch question, a store's name in it twice.
+  for (const char* language : {"en", "es"}) {
+    in_language(language);
+    ok &= capture(window, out, file(QStringLiteral("store-mismatch-") + QLatin1String(language)),
+                  [&] { kiosk::BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("205"), QStringLiteral("1001")); });
+  }
   in_language("es");
   ok &= capture(window, out, file(QStringLiteral("error-box-es")), [&] {
     kiosk->show_error_message(kiosk->translate(QStringLiteral("Check-in cancelled. Please try again or contact staff.")));

@@ -2,8 +2,8 @@
 # Screenshots of the kiosk's home page in its four languages and of its main boxes and dialogs,
 # taken from the real main window: the kiosk starts on a demo deployment made here (the SQL Server
 # stand-in with a demo store, a configuration sealed with a fresh key, no update server) under Qt's
-# offscreen platform, once on a 1920 x 1080 screen and once on a 1366 x 768 one, and
-# build/bin/screen_screenshots grabs the maximized window.
+# offscreen platform, on a 1920 x 1080 screen, a 1366 x 768 one, a 1024 x 768 one and a portrait
+# 1080 x 1920 one, and build/bin/screen_screenshots grabs the maximized window.
 #
 #   bench/screen_screenshots.sh [OUTPUT_FOLDER]     (default: docs/screenshots)
 #
@@ -22,7 +22,7 @@ eval "$("$root/scripts/demo-deployment" --no-events "$work")"
 
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
 cd "$work/run"
-for display in 1920x1080 1366x768; do
+for display in 1920x1080 1366x768 1024x768 1080x1920; do
   cat >"$work/screen.json" <<JSON
 {"screens": [{"name": "kiosk", "x": 0, "y": 0, "width": ${display%x*}, "height": ${display#*x},
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
