@@ -87,21 +87,25 @@ class MetricsServer : public QObject {
 
   void accept_pending() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-      if (open_ >= limits_.connections) {
-        // Over the limit: closed at once, so idle connections cannot pile up.
+      // Only so many connections may wait for their request, so idle ones cannot pile up; those
+      // already answered are only closing (within the deadline too), and the system may tell of
+      // their close late (under Wine, after the next scrapes have arrived), so they count apart.
+      if (waiting_ >= limits_.connections || open_ >= 4 * limits_.connections) {
         socket->abort();
         socket->deleteLater();
         continue;
       }
       ++open_;
+      ++waiting_;
       socket->setReadBufferSize(limits_.request_bytes + 1);
       auto* request = new PendingRequest(socket);
       request->deadline.setSingleShot(true);
       connect(&request->deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
       request->deadline.start(limits_.request_ms);
       connect(socket, &QTcpSocket::readyRead, request, [this, socket, request] { read_request(*socket, *request); });
-      connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      connect(socket, &QTcpSocket::disconnected, this, [this, socket, request] {
         --open_;
+        if (!request->answered) --waiting_;
         socket->deleteLater();
       });
       // A request may already be waiting.
@@ -144,8 +148,9 @@ class MetricsServer : public QObject {
 
   // The whole answer is handed to the socket; the close follows once it is written (or the
   // deadline aborts a client that does not read).
-  static void respond(QTcpSocket& socket, PendingRequest& request, const QByteArray& bytes) {
+  void respond(QTcpSocket& socket, PendingRequest& request, const QByteArray& bytes) {
     request.answered = true;
+    --waiting_;
     socket.write(bytes);
     socket.disconnectFromHost();
   }
@@ -155,7 +160,8 @@ class MetricsServer : public QObject {
   ListenAddress address_;
   QTcpServer server_{this};
   QTimer retry_{this};
-  int open_ = 0;
+  int open_ = 0;     // accepted and not yet closed
+  int waiting_ = 0;  // of those, not yet answered
 };
 
 }  // namespace detail

@@ -38,7 +38,8 @@ class MetricsEndpoint {
   struct Limits {
     qint64 request_bytes = 8192;  // the request line and headers together
     int request_ms = 5000;        // from accepting a connection until its answer is sent
-    int connections = 16;         // open at once; one more is closed as soon as it is accepted
+    int connections = 16;         // waiting for their request at once (four times as many open);
+                                  // one more is closed as soon as it is accepted
     int retry_ms = 60000;         // after a listen that failed, the next try
   };
 
