@@ -1,5 +1,6 @@
 #include "checkin/receipt_printer.h"
 
+#include "receipt/code128_barcode.h"
 #include "receipt/printer_address.h"
 #include "receipt/printer_connection.h"
 #include "receipt/receipt.h"
@@ -23,6 +24,11 @@ PrinterTarget read_printer_target(const nlohmann::ordered_json& config, QString 
   return target;
 }
 
+QString printing_step(const PrinterTarget& target) {
+  return QStringLiteral("printing the receipt (print_receipt) to ") + target.ip + QLatin1Char(':') +
+         target.port.toString();
+}
+
 PendingReceipt start_receipt(const Receipt& receipt, const PrinterTarget& target, const ReceiptFonts& fonts) {
   PendingReceipt pending;
   log::info(QStringLiteral("Attempting to print receipt - Printer IP: ") + target.ip + QStringLiteral(", Port: ") +
@@ -37,10 +43,12 @@ PendingReceipt start_receipt(const Receipt& receipt, const PrinterTarget& target
       pending.sending = std::make_unique<ReceiptSending>(
           target.ip, *port, receipt_stream(receipt, fonts, target.settings.width_dots), std::move(options));
     }
+  } catch (const BarcodeError&) {
+    pending.failure = unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"),
+                                         QString::fromLatin1(kRenderingTheBarcode));
   } catch (...) {
     pending.failure = unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"),
-                                         QStringLiteral("printing the receipt (print_receipt) to ") + target.ip +
-                                             QLatin1Char(':') + target.port.toString());
+                                         printing_step(target));
   }
   return pending;
 }

@@ -50,11 +50,17 @@ struct PendingReceipt {
   bool on_screen() const { return !sending && !failure; }
 };
 
+// The step of a check-in that a failure of drawing the receipt's barcode is named by.
+inline constexpr char kRenderingTheBarcode[] = "rendering the barcode (generate_code128_barcode)";
+// The step of a check-in that any other failure of printing its receipt is named by:
+// "printing the receipt (print_receipt) to <ip>:<port>".
+QString printing_step(const PrinterTarget& target);
+
 // Logs the attempt and, for a network printer, renders the receipt's ESC/POS stream and starts
 // sending it on a thread of its own, so that it prints while the customer reads the success box.
-// Never throws: a port that is not a whole number, an unusable setting, data Code 128 cannot
-// carry or a font that cannot be registered come back as `failure`, named "printing the receipt
-// (print_receipt) to <ip>:<port>".
+// Never throws: data Code 128 cannot carry comes back as `failure` named kRenderingTheBarcode; a
+// port that is not a whole number, an unusable setting or a font that cannot be used as a
+// `failure` named printing_step(target).
 PendingReceipt start_receipt(const Receipt& receipt, const PrinterTarget& target, const ReceiptFonts& fonts);
 
 // Whether a sending that ended printed the receipt. Logs what the printer said: paper near end

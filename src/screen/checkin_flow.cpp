@@ -5,6 +5,7 @@
 #include "checkin/patient.h"
 #include "checkin/receipt_printer.h"
 #include "checkin/receipt_text.h"
+#include "receipt/code128_barcode.h"
 #include "receipt/printer_connection.h"
 #include "receipt/receipt_sending.h"
 #include "screen/checkin_kiosk.h"
@@ -36,15 +37,34 @@ void CheckinFlow::process_checkin(const Patient& patient) {
                                      {kiosk_.translate(QStringLiteral("Customer checked in")),
                                       kiosk_.translate(QStringLiteral("dobMonth"))});
   // Sent before the success box goes up, so that it prints while the customer reads the box.
-  PendingReceipt pending = start_receipt(receipt, kiosk_.printer_target, kiosk_.receipt_fonts());
+  PendingReceipt pending = start_printing(receipt);
   // Only now that the record is committed may the customer be told they are checked in.
   show_success(patient, outcome);
   finish_receipt(std::move(pending), receipt);
   if (kiosk_.main_input) kiosk_.main_input->clear();
 }
 
-void CheckinFlow::print_receipt(const Receipt& receipt) {
-  finish_receipt(start_receipt(receipt, kiosk_.printer_target, kiosk_.receipt_fonts()), receipt);
+void CheckinFlow::print_receipt(const Receipt& receipt) { finish_receipt(start_printing(receipt), receipt); }
+
+PendingReceipt CheckinFlow::start_printing(const Receipt& receipt) {
+  try {
+    return start_receipt(receipt, kiosk_.printer_target, kiosk_.receipt_fonts());
+  } catch (...) {
+    PendingReceipt pending;
+    pending.failure = unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"),
+                                         printing_step(kiosk_.printer_target));
+    return pending;
+  }
+}
+
+void CheckinFlow::show_on_screen(const Receipt& receipt) {
+  try {
+    kiosk_.show_virtual_receipt(receipt);
+  } catch (const BarcodeError&) {
+    log_unexpected_failure(unexpected_failure(std::current_exception(), QStringLiteral("process_checkin"),
+                                              QString::fromLatin1(kRenderingTheBarcode)));
+    show_unexpected_failure();
+  }
 }
 
 void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt) {
@@ -55,7 +75,7 @@ void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt)
   }
   if (pending.on_screen()) {
     kiosk_.visit_metrics.printed(std::nullopt);
-    kiosk_.show_virtual_receipt(receipt);
+    show_on_screen(receipt);
     return;
   }
   // What is left of the job (connecting, sending, the status replies, each within the printer's
@@ -66,7 +86,7 @@ void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt)
   if (receipt_printed(printed)) return;
   kiosk_.show_error_message(
       kiosk_.translate(QStringLiteral("Printer connection failed. Falling back to virtual printer.")));
-  kiosk_.show_virtual_receipt(receipt);
+  show_on_screen(receipt);
 }
 
 void CheckinFlow::show_unexpected_failure() {

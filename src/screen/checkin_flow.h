@@ -31,8 +31,13 @@ class CheckinFlow {
   void print_receipt(const Receipt& receipt);
 
  private:
+  // The first half of print_receipt: start_receipt in the kiosk's receipt fonts; fonts that cannot
+  // be registered come back as the pending receipt's failure.
+  PendingReceipt start_printing(const Receipt& receipt);
   // The second half of print_receipt, once the sending has started.
   void finish_receipt(PendingReceipt pending, const Receipt& receipt);
+  // The on-screen receipt; a barcode it cannot draw is an unexpected failure of the check-in.
+  void show_on_screen(const Receipt& receipt);
   void show_unexpected_failure();
   void show_success(const Patient& patient, const CheckinOutcome& outcome);
 

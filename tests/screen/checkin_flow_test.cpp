@@ -391,5 +391,39 @@ TEST_F(CheckinFlowTest, FaultsEndAsDesigned) {
   }
 }
 
+// The record is committed before the receipt is drawn: a receipt font that cannot be registered
+// still ends with the success box, then the unexpected error with its step in the log, and no
+// receipt, on paper or on screen.
+TEST_F(CheckinFlowTest, AReceiptFontThatCannotBeLoadedEndsAfterTheRecordWithoutAReceipt) {
+  struct Case {
+    const char* name;
+    bool network_printer;
+  };
+  const Case cases[] = {{"on-screen receipt", false}, {"network printer", true}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlowScene scene(server_, QStringLiteral("font%1").arg(index++));
+    scene.seed_patient();
+    scene.seed_counter(kStore, "41");
+    const Patient patient = scene.existing_patient();
+    scene.screen->kiosk().receipt_font_path = QStringLiteral("/nonexistent/arial.ttf");
+    log_.clear();
+    if (c.network_printer) {
+      scene.process_checkin(patient, printer_.ip(), printer_.port());
+    } else {
+      scene.process_checkin(patient, QStringLiteral("virtual"), 0);
+    }
+
+    EXPECT_EQ(scene.shown, (QStringList{welcome_with(42), kUnexpected}));
+    EXPECT_TRUE(scene.on_screen.isEmpty());
+    EXPECT_EQ(scene.record_count(), 1);
+    EXPECT_TRUE(log_.contains_prefix("ERROR - Failure trace: kiosk::FontLoadError raised in process_checkin while "
+                                     "printing the receipt (print_receipt) to "))
+        << log_.lines().join("\n").toStdString();
+    EXPECT_TRUE(printer_.connections().empty());
+  }
+}
+
 }  // namespace
 }  // namespace kiosk
