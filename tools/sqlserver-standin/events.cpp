@@ -35,10 +35,12 @@ void record_event(nlohmann::ordered_json event) {
   const char* path = std::getenv("SQLSERVER_STANDIN_EVENTS");
   if (path == nullptr || *path == '\0') return;
   event["pid"] = static_cast<long long>(standin_getpid());
+  // The count is read under the lock, so that when threads of one process record at once, the
+  // file's last line of the process holds the count after everything before it.
+  std::lock_guard lock(events_mutex);
   event["time"] = format_datetime(local_now());
   event["open_connections"] = open_connection_count();
   std::string line = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  std::lock_guard lock(events_mutex);
   // One append per line, so that lines of several processes never interleave.
   if (std::FILE* file = std::fopen(path, "ab")) {
     std::fwrite(line.data(), 1, line.size(), file);
