@@ -19,7 +19,8 @@ namespace {
 const char* const kLanguages[] = {"en", "sch", "tch", "es"};
 
 // Every key the program passes: the kiosk's design lists them, the two texts of a database that
-// is slow or cannot be reached, the impossible date and the first-name check.
+// is slow or cannot be reached, the impossible date and the first-name check, the out-of-service
+// page.
 const QStringList kKeys = {
     "Language / 语言 / idioma:",
     "Welcome to Brindlow Drugs {0}",
@@ -86,6 +87,8 @@ const QStringList kKeys = {
     "Enter First Name",
     "To confirm who you are, please enter your first name.",
     "We could not confirm who you are. Please see the pharmacy staff.",
+    // The out-of-service page.
+    "This kiosk is not available right now. Please see the pharmacy staff.",
 };
 
 QString source_root() {

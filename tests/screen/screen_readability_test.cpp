@@ -15,6 +15,7 @@
 #include "screen/home_page.h"
 #include "screen/pickup_code_flow.h"
 #include "screen/readable_text.h"
+#include "screen/out_of_service_page.h"
 #include "screen/scaled_design_view.h"
 #include "shell/display_scale.h"
 #include "shell/font_registration.h"
@@ -396,6 +397,21 @@ TEST_F(KioskDisplay, APortraitDisplayGetsThePageLaidOutForItsHeight) {
         EXPECT_GE(drawn_size(part.portrait).height(), drawn_size(part.landscape).height());
       }
     }
+  }
+}
+
+// The page a kiosk shows while it cannot serve anyone covers the whole window, in every language,
+// with every sentence whole and inside the screen.
+TEST_F(KioskDisplay, TheOutOfServicePageFitsTheScreenInEveryLanguage) {
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    auto* page = new OutOfServicePage(&window_);
+    page->show_texts(kiosk->translations, QString::fromLatin1(language));
+    settle();
+    EXPECT_EQ(page->geometry(), window_.rect());
+    EXPECT_EQ(page->other_language_labels.size(), 3);
+    expect_readable(page);
+    delete page;
   }
 }
 
