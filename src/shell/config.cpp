@@ -128,6 +128,24 @@ Config read_config_file(const QString& path) {
   return document;
 }
 
+Config read_plain_config_file(const QString& path, bool comments) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  }
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  if (utf8.hasError()) fail(QStringLiteral("Cannot read %1: it is not UTF-8 text").arg(path));
+
+  Config document = Config::parse(bytes.toStdString(), nullptr, false, comments);
+  if (document.is_discarded()) fail(QStringLiteral("%1 is not valid JSON").arg(path));
+  if (!document.is_object()) fail(QStringLiteral("%1 does not hold a JSON object").arg(path));
+  return document;
+}
+
 Config decrypt_config(Config document, const std::string& encryption_key) {
   Config& stores = object_member(document, "stores");
   for (auto& [store_id, store] : stores.items()) {
@@ -141,6 +159,7 @@ Config decrypt_config(Config document, const std::string& encryption_key) {
 
 Config load_encrypted_config(const std::string& encryption_key) {
   const QString path = locate_config();
+  log::info(QStringLiteral("Reading the configuration from %1").arg(path));
   parse_key_or_fail(encryption_key);
   Config config = decrypt_config(read_config_file(path), encryption_key);
 

@@ -52,6 +52,13 @@ QStringList config_sources();
 // Throws ConfigError when the file cannot be read, is not valid JSON or is not an object.
 Config read_config_file(const QString& path);
 
+// Reads `path` as UTF-8, with or without a byte-order mark, on every platform, and parses it as a
+// JSON object; with `comments` true, // and /* */ comments are allowed (and dropped). This is how
+// the deployment tools read a configuration that a person wrote (Notepad saves UTF-8 with a
+// mark); the kiosk itself reads its sealed file with read_config_file. Throws ConfigError as
+// read_config_file does, and when the bytes are not UTF-8.
+Config read_plain_config_file(const QString& path, bool comments = false);
+
 // `document` with every secret member decrypted (each store's password in file order, then
 // checkin.password, then dialpad.api_key). Throws ConfigError at the first missing member,
 // member of the wrong type or rejected token; nothing partly decrypted escapes.

@@ -94,6 +94,7 @@ TEST_F(ConfigTest, DecryptsEverySecretAndKeepsOrderAndTypes) {
   EXPECT_EQ(get_version(config), "2.4");
 
   EXPECT_EQ(log_.lines(), QStringList({
+                              "INFO - Reading the configuration from " + copy_path(),
                               "INFO - Loaded configuration keys: ['version', 'store_id', 'stores', 'checkin', "
                               "'dialpad', 'default_language', 'printer']",
                               "INFO - Checkin config keys: host, database, user, password",

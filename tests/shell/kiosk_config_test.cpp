@@ -9,12 +9,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kiosk {
@@ -286,6 +288,152 @@ TEST_F(KioskConfigTest, CheckTakesANullTimeZoneAsTheDefault) {
   ASSERT_EQ(run({"seal", "--key", QString::fromStdString(key), file("plain.json"), file("sealed.json")}).status, 0);
   const Outcome result = run({"check", "--key", QString::fromStdString(key), file("sealed.json")});
   EXPECT_EQ(result.status, 0) << result.out.toStdString();
+}
+
+// The template names every member the kiosk reads, with its type; filled in as it stands it
+// seals, and the sealed file passes the check.
+TEST_F(KioskConfigTest, TheTemplateSealsIntoAConfigurationThatPassesTheCheck) {
+  const Outcome printed = run({"template"});
+  ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+  const QString text = QString::fromUtf8(printed.out);
+  for (const char* expected : {"\"store_id\": \"1\"", "text, not a number", "\"dialpad\"", "\"ip\": \"virtual\"",
+                               "\"en\" English", "\"sch\"", "\"tch\"", "\"es\" Spanish", "text, sealed",
+                               "\"client_timezone\"", "\"status_check\"", "\"width_dots\"", "kiosk-config seal"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+  }
+  write(file("plain.json"), printed.out);
+  const QString key = QString::fromStdString(fernet::generate_key());
+  const Outcome sealed = run({"seal", "--key", key, file("plain.json"), file("encrypted_config.json")});
+  ASSERT_EQ(sealed.status, 0) << sealed.err.toStdString();
+  const Config opened = decrypt_config(read_config_file(file("encrypted_config.json")), key.toStdString());
+  EXPECT_EQ(opened["stores"]["1"]["password"], "CHANGE-ME-store-1");
+  for (const char* member : {"version", "store_id", "stores", "checkin", "dialpad", "default_language",
+                             "client_timezone", "printer"}) {
+    EXPECT_TRUE(opened.contains(member)) << member;
+  }
+  const Outcome checked = run({"check", "--key", key, file("encrypted_config.json")});
+  EXPECT_EQ(checked.status, 0) << checked.out.toStdString();
+  EXPECT_TRUE(checked.out.contains("No problems found")) << checked.out.toStdString();
+}
+
+// A plain file as Notepad saves it, UTF-8 with or without its byte-order mark, seals with its
+// letters intact on every platform; the sealed file is ASCII, so the kiosk reads it the same in
+// any system encoding, and check reads either form.
+TEST_F(KioskConfigTest, SealAndCheckReadUtf8WithOrWithoutAByteOrderMark) {
+  const QString key = QString::fromStdString(fernet::generate_key());
+  Json plain = plain_config();
+  plain["stores"]["7"]["store"] = "Peña Street 中山";
+  for (const bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "with a byte-order mark" : "without");
+    write(file("plain.json"), (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + QByteArray::fromStdString(plain.dump(2, ' ', false)));
+    const Outcome sealed = run({"seal", "--key", key, file("plain.json"), file("sealed.json")});
+    ASSERT_EQ(sealed.status, 0) << sealed.err.toStdString();
+    const QByteArray bytes = read(file("sealed.json"));
+    EXPECT_FALSE(std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }));
+    const Config opened = decrypt_config(read_config_file(file("sealed.json")), key.toStdString());
+    EXPECT_EQ(opened["stores"]["7"]["store"], "Peña Street 中山");
+
+    const Outcome checked = run({"check", "--key", key, file("plain.json")});
+    EXPECT_FALSE(checked.out.contains("is not valid JSON")) << checked.out.toStdString();
+    EXPECT_FALSE(checked.out.contains("not UTF-8")) << checked.out.toStdString();
+#ifdef Q_OS_WIN
+    // The kiosk would read this plain file in the ANSI code page: check says so.
+    EXPECT_TRUE(checked.out.contains("this system's encoding")) << checked.out.toStdString();
+#endif
+  }
+  write(file("latin1.json"), "{\"store_id\": \"Pe\xF1" "a\"}");
+  const Outcome latin1 = run({"check", "--key", key, file("latin1.json")});
+  EXPECT_EQ(latin1.status, 1);
+  EXPECT_TRUE(latin1.out.contains("it is not UTF-8 text")) << latin1.out.toStdString();
+}
+
+// check judges the deployment settings as the kiosk would read them, from the environment or
+// deployment.ini, and the configuration's language; it never prints the hash or a secret.
+TEST_F(KioskConfigTest, CheckJudgesTheDeploymentSettings) {
+  const QString key = QString::fromStdString(fernet::generate_key());
+  write(file("plain.json"), QByteArray::fromStdString(plain_config().dump()));
+  ASSERT_EQ(run({"seal", "--key", key, file("plain.json"), file("sealed.json")}).status, 0);
+  Json other_language = read_config_file(file("sealed.json"));
+  other_language["default_language"] = "fr";
+  write(file("french.json"), QByteArray::fromStdString(other_language.dump()));
+  const QString good_hash = staff_pin::make_hash(QStringLiteral("482916"), 1000);
+
+  struct Case {
+    const char* label;
+    QList<std::pair<QString, QString>> environment;
+    QByteArray ini;  // deployment.ini in the data directory
+    const char* file;
+    int status;
+    QStringList expected;
+    QStringList unexpected;
+  };
+  const Case cases[] = {
+      {"a good hash", {{"KIOSK_STAFF_PIN_HASH", good_hash}}, {}, "sealed.json", 0, {"No problems found"},
+       {"staff_pin_hash"}},
+      {"no hash", {}, {}, "sealed.json", 0, {"warning: staff_pin_hash is not set"}, {"problem:"}},
+      {"a bare PIN", {{"KIOSK_STAFF_PIN_HASH", "482916"}}, {}, "sealed.json", 1,
+       {"problem: staff_pin_hash holds digits only, a bare PIN"}, {"482916"}},
+      {"a bare PIN in deployment.ini", {}, "[deployment]\nstaff_pin_hash = 482916\n", "sealed.json", 1,
+       {"problem: staff_pin_hash holds digits only"}, {"482916"}},
+      {"not a hash", {{"KIOSK_STAFF_PIN_HASH", "sha1:abcdef"}}, {}, "sealed.json", 1,
+       {"problem: staff_pin_hash is not a hash"}, {"abcdef"}},
+      {"a public key of the wrong form",
+       {{"KIOSK_STAFF_PIN_HASH", good_hash}, {"KIOSK_UPDATE_PUBLIC_KEY", "-----BEGIN PUBLIC KEY-----"}}, {},
+       "sealed.json", 1, {"problem: update_public_key is not 64 hexadecimal digits"}, {}},
+      {"an unusable time limit", {{"KIOSK_STAFF_PIN_HASH", good_hash}, {"KIOSK_DB_LOGIN_TIMEOUT_S", "five"}}, {},
+       "sealed.json", 1, {"problem: deployment setting db_login_timeout_s is not a positive whole number"}, {}},
+      {"an unknown language", {{"KIOSK_STAFF_PIN_HASH", good_hash}}, {}, "french.json", 1,
+       {"problem: unknown default_language 'fr': the kiosk knows en, sch, tch, es"}, {}},
+  };
+  const QString data_dir = temp_.filePath("data/Brindlow Drugs Kiosk");
+  ASSERT_TRUE(QDir().mkpath(data_dir));
+  const QProcessEnvironment base = env_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    env_ = base;
+    for (const char* name : {"KIOSK_STAFF_PIN_HASH", "KIOSK_UPDATE_PUBLIC_KEY", "KIOSK_UPDATE_SERVER_URL",
+                             "KIOSK_DB_LOGIN_TIMEOUT_S", "KIOSK_DB_QUERY_TIMEOUT_S"}) {
+      env_.remove(QString::fromLatin1(name));
+    }
+    for (const auto& [name, value] : c.environment) env_.insert(name, value);
+    QFile::remove(QDir(data_dir).filePath("deployment.ini"));
+    if (!c.ini.isEmpty()) write(QDir(data_dir).filePath("deployment.ini"), c.ini);
+
+    const Outcome result = run({"check", "--key", key, file(QString::fromLatin1(c.file))});
+    EXPECT_EQ(result.status, c.status) << result.out.toStdString();
+    for (const QString& text : c.expected) EXPECT_TRUE(result.out.contains(text.toUtf8())) << text.toStdString() << "\n" << result.out.toStdString();
+    for (const QString& text : c.unexpected) EXPECT_FALSE(result.out.contains(text.toUtf8())) << text.toStdString() << "\n" << result.out.toStdString();
+    EXPECT_FALSE(result.out.contains(good_hash.toUtf8()));
+  }
+  env_ = base;
+}
+
+// Once the kiosk holds its copy in the data directory, a different file left in the working
+// directory is a warning: the kiosk does not read it.
+TEST_F(KioskConfigTest, CheckWarnsWhenTheWorkingDirectorysFileIsNotTheOneTheKioskReads) {
+  const QString key = QString::fromStdString(fernet::generate_key());
+  write(file("plain.json"), QByteArray::fromStdString(plain_config().dump()));
+  ASSERT_EQ(run({"seal", "--key", key, file("plain.json"), file("encrypted_config.json")}).status, 0);
+  const QString copy = temp_.filePath("data/Brindlow Drugs Kiosk/encrypted_config.json");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+
+  // No copy yet: the kiosk's first run takes the working directory's file.
+  Outcome result = run({"check", "--key", key});
+  EXPECT_FALSE(result.out.contains("differs from")) << result.out.toStdString();
+  ASSERT_TRUE(QFile::copy(file("encrypted_config.json"), copy));
+  result = run({"check", "--key", key});
+  EXPECT_FALSE(result.out.contains("differs from")) << result.out.toStdString();
+
+  // A new file sealed into the working directory is not what the kiosk reads.
+  ASSERT_EQ(run({"seal", "--key", key, file("plain.json"), file("encrypted_config.json")}).status, 0);
+  for (const QStringList& args : {QStringList{"check", "--key", key}, QStringList{"check", "--key", key, "encrypted_config.json"}}) {
+    result = run(args);
+    EXPECT_EQ(result.status, 0) << result.out.toStdString();
+    const QString out = QString::fromUtf8(result.out);
+    EXPECT_TRUE(out.contains("warning: ") && out.contains("encrypted_config.json differs from " + QDir::toNativeSeparators(copy)))
+        << out.toStdString();
+  }
+  EXPECT_TRUE(QString::fromUtf8(result.out).contains("the file checked here is not the one the kiosk reads"));
 }
 
 TEST_F(KioskConfigTest, ExitStatusesOfErrorsAndBadUsage) {

@@ -32,6 +32,12 @@ const Verb kVerbs[] = {
      "usage: kiosk-config genkey\n\n"
      "Prints a new random Fernet key (44 characters). Keep it secret: it opens every password of\n"
      "the configuration written with it.\n"},
+    {"template", kiosk::config_tool::verb_template, false, false,
+     "print a commented plain configuration to fill in and seal",
+     "usage: kiosk-config template > plain.json\n\n"
+     "Prints a plain configuration with every member the kiosk reads, each with its JSON type and\n"
+     "what it is for, in comments that seal accepts and drops. Fill it in, then:\n"
+     "  kiosk-config seal --key KEY plain.json encrypted_config.json\n"},
     {"encrypt", kiosk::config_tool::verb_encrypt, true, true,
      "print the token of a secret read from standard input",
      "usage: kiosk-config encrypt [--key KEY] < secret\n\n"
@@ -47,7 +53,8 @@ const Verb kVerbs[] = {
      "usage: kiosk-config seal [--key KEY] PLAIN.json OUT.json\n\n"
      "Writes OUT.json, the kiosk's encrypted_config.json, from a plain configuration: each store's\n"
      "password, checkin.password and dialpad.api_key are replaced by their tokens; every other\n"
-     "member and the order of members stay as they are.\n"},
+     "member and the order of members stay as they are. PLAIN.json is read as UTF-8, with or\n"
+     "without a byte-order mark, comments allowed (kiosk-config template); OUT.json is ASCII.\n"},
     {"check", kiosk::config_tool::verb_check, true, true,
      "report every problem of a configuration",
      "usage: kiosk-config check [--key KEY] [--connect] [FILE]\n\n"
@@ -56,7 +63,11 @@ const Verb kVerbs[] = {
      "missing printer section, a printer ip that is a host name, a port outside 1 to 65535, a\n"
      "status_check or width_dots the receipt cannot use. Without FILE, the file the kiosk would\n"
      "read is checked (nothing is copied). --connect then also opens both start-up database\n"
-     "connections. Exits 1 on any problem. Decrypted values are never printed.\n"},
+     "connections. It also checks the deployment settings (environment and deployment.ini): a\n"
+     "staff_pin_hash that is a bare PIN or no hash, an update_public_key of the wrong form, an\n"
+     "unusable number setting; an unknown default_language; and warns when a configuration in\n"
+     "the working directory or beside the program differs from the data directory's copy, the\n"
+     "one the kiosk reads. Exits 1 on any problem. Decrypted values are never printed.\n"},
     {"pin-hash", kiosk::config_tool::verb_pin_hash, true, false,
      "print the salted hash of a staff PIN read from standard input",
      "usage: kiosk-config pin-hash < pin\n\n"

@@ -1,6 +1,7 @@
 // kiosk-config check [--key KEY] [--connect] [FILE]: reads a configuration with the kiosk's own
 // code and reports every problem it finds, not just the first. Never prints a decrypted value.
 #include "command_line.h"
+#include "deployment_check.h"
 #include "verbs.h"
 
 #include "checkin/printer_settings.h"
@@ -231,13 +232,26 @@ int verb_check(const Arguments& given) {
   }
   std::printf("Checking %s\n", path->toUtf8().constData());
 
+  Findings findings;
+  // Read as UTF-8, with or without a byte-order mark, whatever this system's encoding: then
+  // whether the kiosk, which reads its file in the system's encoding, sees the same.
   Config document;
   try {
-    document = read_config_file(*path);
+    document = read_plain_config_file(*path);
   } catch (const ConfigError& e) {
     std::printf("problem: %s\n", e.what());
     return 1;
   }
+  try {
+    if (read_config_file(*path) != document) throw ConfigError("it reads differently");
+  } catch (const ConfigError&) {
+    findings.problems.push_back(
+        "the kiosk reads its file in this system's encoding and would not read this one as written (a byte-order mark "
+        "or letters outside ASCII): write it with 'kiosk-config seal', whose output is ASCII only");
+  }
+  check_configuration_copies(*path, findings);
+  check_deployment_settings(findings);
+  check_language(document, findings);
 
   std::vector<std::string> problems;
   const std::string key_text = choose_key(key_option);
@@ -250,7 +264,9 @@ int verb_check(const Arguments& given) {
   Check check(document, key, key_text);
   check.run();
   problems.insert(problems.end(), check.problems().begin(), check.problems().end());
+  problems.insert(problems.end(), findings.problems.begin(), findings.problems.end());
 
+  for (const std::string& warning : findings.warnings) std::printf("warning: %s\n", warning.c_str());
   for (const std::string& problem : problems) std::printf("problem: %s\n", problem.c_str());
   if (!problems.empty()) {
     std::printf("%zu problem(s) found\n", problems.size());

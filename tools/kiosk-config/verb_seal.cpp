@@ -59,8 +59,10 @@ int verb_seal(const Arguments& given) {
   if (!key) return failure("seal", "the key is malformed: it must be 44 characters of URL-safe Base64 (32 bytes)");
 
   try {
-    // Read with the kiosk's own reader, so a file that seals is a file the kiosk can parse.
-    Config document = read_config_file(plain_path);
+    // UTF-8 on every platform, with or without Notepad's byte-order mark, comments allowed (as
+    // kiosk-config template writes them). The output is ASCII, which the kiosk reads the same in
+    // any system encoding.
+    Config document = read_plain_config_file(plain_path, true);
     if (auto problem = seal_all(document, *key)) return failure("seal", args[0] + ": " + *problem);
 
     // ASCII only: the kiosk reads the file in the system's encoding, which on Windows is not UTF-8.

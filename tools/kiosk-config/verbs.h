@@ -13,6 +13,7 @@ namespace kiosk::config_tool {
 using Arguments = std::vector<std::string>;
 
 int verb_genkey(const Arguments& args);
+int verb_template(const Arguments& args);
 int verb_encrypt(const Arguments& args);
 int verb_decrypt(const Arguments& args);
 int verb_seal(const Arguments& args);
