@@ -22,7 +22,8 @@ install(FILES ${resources_dir}/img/bg.jpg ${resources_dir}/img/logo.png
 install(DIRECTORY ${resources_dir}/fonts/ DESTINATION ${KIOSK_INSTALL_DIR}/fonts COMPONENT kiosk)
 
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/README-Windows.txt DESTINATION . COMPONENT kiosk)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/README-Windows.txt ${PROJECT_SOURCE_DIR}/resources/windows/start-kiosk.ps1
+    DESTINATION . COMPONENT kiosk)
 
   # What the executables load: Qt's libraries and the plugins the kiosk uses (the Windows
   # platform, the native style, JPEG for the background, Schannel for HTTPS), OpenSSL's
@@ -89,13 +90,18 @@ else()
     DESTINATION share/applications COMPONENT kiosk)
   install(FILES ${resources_dir}/img/logo.png DESTINATION share/pixmaps
     RENAME brindlow-kiosk.png COMPONENT kiosk)
+  # Started in the kiosk user's graphical session and again after a crash (docs/deployment.md).
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/brindlow-kiosk.service
+    DESTINATION lib/systemd/user COMPONENT kiosk)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/copyright
+    DESTINATION share/doc/brindlow-kiosk COMPONENT kiosk)
 endif()
 
 set(CPACK_PACKAGE_NAME brindlow-kiosk)
 set(CPACK_PACKAGE_VENDOR "Brindlow")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Brindlow Drugs self-service check-in kiosk")
-set(CPACK_PACKAGE_CONTACT "Brindlow store IT")
+set(CPACK_PACKAGE_CONTACT "Brindlow store IT <store-it@brindlow.example>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL kiosk)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
@@ -108,6 +114,7 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Brindlow store IT <store-it@brindlow.example>")
   # The libraries the executables link (Qt, unixODBC, OpenSSL, spdlog, zint), found by
   # dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,8 +2,9 @@
 # Draws the kiosk's own artwork for Brindlow Drugs with ImageMagick: the background
 # resources/img/bg.jpg (1920 x 1080) and the logo resources/img/logo.png (200 x 100, the size the
 # home page shows it at, so it is never rescaled). Everything is drawn from shapes and the free
-# Liberation Sans font; no outside artwork. Re-run after changing a colour or a shape:
-#   tools/artwork/draw_artwork.sh [output-folder]   (default: resources/img)
+# Liberation Sans font; no outside artwork. Also the program icon resources/windows/kiosk.ico.
+# Re-run after changing a colour or a shape:
+#   tools/artwork/draw_artwork.sh [image-folder [icon-folder]]   (default: resources/img, resources/windows)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,4 +59,16 @@ convert -size 200x100 xc:none \
   -font "$bold" -pointsize 16 -kerning 6.5 -fill "$green" -annotate +71+80 'DRUGS' \
   -strip "png32:$out/logo.png"
 
-echo "wrote $out/bg.jpg and $out/logo.png"
+# --- Program icon -------------------------------------------------------------------------
+# The logo's tile alone (teal, white cross, green corner) at the sizes Windows asks for, into
+# resources/windows/kiosk.ico, which kiosk.exe carries.
+icon_out=${2:-$here/../../resources/windows}
+mkdir -p "$icon_out"
+convert -size 256x256 xc:none \
+  -fill "$teal" -draw 'roundrectangle 8,8 247,247 52,52' \
+  -fill "$green" -draw 'path "M 247,140 L 247,195 Q 247,247 195,247 L 140,247 Z"' \
+  -fill white -draw 'roundrectangle 100,52 155,203 12,12' -draw 'roundrectangle 52,100 203,155 12,12' \
+  -strip "png32:$work/icon.png"
+convert "$work/icon.png" -define icon:auto-resize=256,48,32,16 "$icon_out/kiosk.ico"
+
+echo "wrote $out/bg.jpg, $out/logo.png and $icon_out/kiosk.ico"
