@@ -12,7 +12,9 @@
 // with the error box where show_error_message places it, still-there-en, the "Are you still
 // there?" notice over that box, as a customer who walked away leaves it, and wait-en, the page
 // under the "One moment, please…" indicator while a step waits (grabbed by a timer while the step
-// runs, as the screen keeps painting meanwhile).
+// runs, as the screen keeps painting meanwhile). With
+// --out-of-service after SUFFIX (the databases out of reach) it writes out-of-service.png only,
+// the page the kiosk shows while it cannot serve.
 #include "app/background_window.h"
 #include "checkin/patient.h"
 #include "receipt/application_font.h"
@@ -124,7 +126,23 @@ int main(int argc, char** argv) {
   }
 
   kiosk::BackgroundWindow window;
-  if (window.startup_failed() || !window.main_content) {
+  // The start-up ends when the database check reports; a kiosk that cannot serve shows its page.
+  QElapsedTimer started;
+  started.start();
+  while (window.service() == kiosk::BackgroundWindow::Service::starting && started.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  const bool page_wanted = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("--out-of-service");
+  if (page_wanted) {
+    // The databases are out of reach (screen_screenshots.sh saw to it): the page as customers see it.
+    if (window.service() != kiosk::BackgroundWindow::Service::out_of_service) {
+      std::fprintf(stderr, "the kiosk did not go out of service; see its log lines above\n");
+      return 1;
+    }
+    settle();
+    return save(window.grab(), out, QStringLiteral("out-of-service") + suffix + QStringLiteral(".png")) ? 0 : 1;
+  }
+  if (window.service() != kiosk::BackgroundWindow::Service::in_service || !window.main_content) {
     std::fprintf(stderr, "the kiosk did not start; see its log lines above\n");
     return 1;
   }

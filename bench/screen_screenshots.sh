@@ -30,4 +30,8 @@ JSON
   suffix=""
   [[ "$display" == 1920x1080 ]] || suffix="-$display"
   QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out" "$suffix"
+  # The out-of-service page: the store's database server is taken away, as when it is down.
+  mv "$work/servers/store-101" "$work/servers/store-101.down"
+  QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out" "$suffix" --out-of-service
+  mv "$work/servers/store-101.down" "$work/servers/store-101"
 done

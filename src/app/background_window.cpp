@@ -1,13 +1,20 @@
-// The kiosk's main window. The whole start-up runs inside the window's construction, before the
-// event loop; a fatal failure ends the program once its box is gone.
+// The kiosk's main window. It is shown first; the start-up runs in its fixed order, the database
+// check on a worker thread, and whatever fails that is not the customer's puts up the
+// out-of-service page and is tried again on a schedule until the kiosk can serve.
 #include "app/background_window.h"
 
+#include "app/page_windows.h"
 #include "app/panel_shadow.h"
 #include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "receipt/printer_address.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/dialog_window_flags.h"
+#include "screen/modal_windows.h"
+#include "screen/out_of_service_page.h"
+#include "screen/readable_text.h"
 #include "screen/staff_exit.h"
+#include "screen/translations.h"
 #include "screen/scaled_design_view.h"
 #include "screen/update_windows.h"
 #include "shell/deployment_settings.h"
@@ -24,7 +31,11 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QThread>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -36,6 +47,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace kiosk {
@@ -43,8 +55,19 @@ namespace {
 
 constexpr int kDefaultPrinterPort = 9100;
 
-const QString kConfigurationError = QStringLiteral("Configuration Error");
-const QString kOtherConfigurationText = QStringLiteral("Error loading configuration. Please contact support.");
+// The kiosk's brand teal: what the window shows until its picture and screen are there.
+const QColor kBackdropColour(11, 85, 99);
+
+// The background picture decoded at the size the window shows it (a JPEG decodes faster scaled);
+// a picture that is not one gives a null image.
+QImage decode_background(const QString& path, QSize shown) {
+  QImageReader reader(path);
+  const QSize full = reader.size();
+  if (full.isValid() && !shown.isEmpty() && full.width() > shown.width() && full.height() > shown.height()) {
+    reader.setScaledSize(full.scaled(shown, Qt::KeepAspectRatioByExpanding));
+  }
+  return reader.read();
+}
 
 // A configuration value as the log prints it: text as it is, no value as "None", true and false
 // capitalised, numbers and the rest in their JSON form.
@@ -92,45 +115,200 @@ class CentralWidget final : public QWidget {
 
 }  // namespace
 
-BackgroundWindow::BackgroundWindow() {
+BackgroundWindow::BackgroundWindow(const RetrySchedule& retry_schedule) : retry_schedule_(retry_schedule) {
   setup_logging();
   setWindowTitle(QStringLiteral("Check-In Kiosk"));
   // No title bar and no close button: a customer cannot end the kiosk with one touch.
   setWindowFlag(Qt::FramelessWindowHint, true);
-  startup_failed_ = !start_up();
+  retry_timer_.setSingleShot(true);
+  connect(&retry_timer_, &QTimer::timeout, this, &BackgroundWindow::try_again);
+  show_first();
+  start_up(Step::configuration);
 }
 
 BackgroundWindow::~BackgroundWindow() {
+  // A check still running ends within its login time limits; its result is dropped.
+  if (database_check_) database_check_->wait();
+  // The page's staff exit goes before what it uses.
+  delete page_.data();
+  page_windows_.reset();
   // The kiosk screen refers to `config` and the two connections, which as members of this
   // class go before QWidget's destructor would delete the children: let the widgets go first.
   std::unique_ptr<QWidget> central(takeCentralWidget());
 }
 
-bool BackgroundWindow::start_up() {
-  if (!load_configuration()) return false;
-  if (!locate_resource_files()) return false;
-  // Before the style sheet, so that its families find the kiosk's own faces on every platform.
-  registered_fonts_ = register_kiosk_fonts(arial_font_path);
-  load_stylesheet();
-  check_for_updates();
-  log::info("Initializing CheckInKiosk");
-  if (!check_databases()) return false;
-  if (!build_window()) return false;
-  log_printer_settings();
-  monitoring_.watch_printer(config, *main_content);
+void BackgroundWindow::show_first() {
+  // Nothing is waited for before the first frame: the window shows the kiosk's colour at once and
+  // its picture and screen once the databases have answered.
+  QPalette colour = palette();
+  colour.setColor(QPalette::Window, kBackdropColour);
+  setPalette(colour);
+  setAutoFillBackground(true);
   // Start at the size maximizing will give, so that the first frame is not painted at another.
   if (const QScreen* display = screen()) setGeometry(display->availableGeometry());
   showMaximized();
-  return true;
 }
 
-void BackgroundWindow::fail(const QString& log_line, const QString& title, const QString& text) {
+void BackgroundWindow::start_up(Step from) {
+  if (from == Step::configuration && !load_configuration()) return;
+  if (from != Step::databases) {
+    if (!locate_resource_files()) return;
+    // Before the style sheet, so that its families find the kiosk's own faces on every platform.
+    if (!fonts_registered_) registered_fonts_ = register_kiosk_fonts(arial_font_path);
+    fonts_registered_ = true;
+    load_stylesheet();
+    if (!updates_checked_) check_for_updates();
+    updates_checked_ = true;
+    log::info("Initializing CheckInKiosk");
+  }
+  start_database_check();
+}
+
+void BackgroundWindow::start_database_check() {
+  if (database_check_) return;  // one at a time; its report starts what comes next
+  // The worker gets copies: nothing it reads is shared with this thread. The background picture
+  // is decoded there too, at the size the window shows it, unless it is decoded already.
+  struct Result {
+    StartupConnections connections;
+    QImage background;
+  };
+  auto result = std::make_shared<Result>();
+  const QString picture = background_.isNull() ? bg_image_path : QString();
+  const QSize shown = size();
+  database_check_.reset(QThread::create([result, config = config, limits = database_time_limits_, picture, shown] {
+    result->connections = check_both_databases(config, limits);
+    if (!picture.isEmpty()) result->background = decode_background(picture, shown);
+  }));
+  connect(database_check_.get(), &QThread::finished, this, [this, result] {
+    database_check_->wait();
+    database_check_.reset();
+    database_check_done(std::move(result->connections), std::move(result->background));
+  });
+  database_check_->start();
+}
+
+void BackgroundWindow::database_check_done(StartupConnections connections, QImage background) {
+  if (!background.isNull()) background_ = std::move(background);
+  checkin_db_conn = std::move(connections.checkin);
+  store_db_conn = std::move(connections.store);
+  const bool answered = checkin_db_conn && store_db_conn;
+  process_metrics().set_database_up(metric::Database::checkin, checkin_db_conn != nullptr);
+  process_metrics().set_database_up(metric::Database::store, store_db_conn != nullptr);
+  // Back after a failure: the new check's connections serve the next customer.
+  if (main_content && answered) {
+    main_content->keep_database_connections(std::move(checkin_db_conn), std::move(store_db_conn));
+  }
+  if (!answered) {
+    const QString line = QStringLiteral("Failed to establish one or more database connections. Check your configuration.");
+    log::error(line);
+    QStringList cause{line};
+    for (const QString& failure : {connections.checkin_failure, connections.store_failure}) {
+      if (!failure.isEmpty()) cause << failure;
+    }
+    // The screen is built behind the page all the same, so that staff reach their exit.
+    if (!main_content) {
+      if (!build_window()) return;  // the configuration is read again first
+      log_printer_settings();
+      monitoring_.watch_printer(config, *main_content);
+    }
+    go_out_of_service(cause.join(QLatin1Char('\n')), Step::databases);
+    return;
+  }
+  if (!main_content) {
+    if (!build_window()) return;
+    log_printer_settings();
+    monitoring_.watch_printer(config, *main_content);
+  }
+  back_in_service();
+}
+
+void BackgroundWindow::fail(const QString& log_line, Step retry_from) {
   log::error(log_line);
-  show_error_message(title, text);
+  go_out_of_service(log_line, retry_from);
 }
 
-void BackgroundWindow::show_error_message(const QString& title, const QString& text) {
-  QMessageBox::critical(this, title, text);
+OutOfServicePage* BackgroundWindow::out_of_service_page() const { return page_.data(); }
+
+void BackgroundWindow::go_out_of_service(const QString& cause, Step retry_from) {
+  retry_from_ = retry_from;
+  if (!page_) {
+    // Whatever a customer had open closes as cancelled first, as when they walk away.
+    if (main_content) main_content->modal_windows->close_all_as_cancelled();
+    page_ = new OutOfServicePage(this);
+  }
+  // The screen behind the page (built now or before) takes no input until the kiosk is back:
+  // hidden, and disabled so that none of its fields keeps or takes the keyboard's focus. (A
+  // window the staff exit opens later is a window of its own and takes input.)
+  if (QWidget* central = centralWidget()) {
+    central->hide();
+    central->setEnabled(false);
+  }
+  page_->raise();
+  page_->setFocus(Qt::OtherFocusReason);
+  if (main_content) {
+    page_->show_texts(main_content->translations, page_language_);
+  } else {
+    // Before the screen exists: the translation file wherever the lookup would find it, quietly.
+    if (page_translations_.isEmpty()) {
+      const QString path = dtlang_json_path.isEmpty() ? find_file(QStringLiteral("DTLang.json")) : dtlang_json_path;
+      if (!path.isEmpty()) page_translations_ = read_translations(path);
+    }
+    page_->show_texts(page_translations_, page_language_);
+    // Staff can still leave, and read why, from the page itself.
+    if (!page_staff_exit_) {
+      page_windows_ = std::make_unique<PageWindows>(page_, page_translations_, page_language_);
+      page_staff_exit_ = new StaffExit(*page_windows_);
+      page_staff_exit_->set_pin_hash(staff_pin_hash_);
+      connect(page_staff_exit_, &StaffExit::exit_confirmed, this, &BackgroundWindow::staff_confirmed);
+    }
+  }
+  page_->set_cause(cause);
+  service_ = Service::out_of_service;
+  process_metrics().set_out_of_service(true);
+  const int wait_ms = retry_schedule_.next_wait_ms();
+  log::info(QStringLiteral("Out of service: the next try in %1 s").arg(wait_ms / 1000.0));
+  retry_timer_.start(wait_ms);
+}
+
+void BackgroundWindow::try_again() {
+  static const char* const kWhat[] = {"reading the configuration", "looking for the resource files",
+                                      "checking both databases"};
+  log::info(QStringLiteral("Out of service: try %1, %2 again")
+                .arg(retry_schedule_.tries())
+                .arg(QLatin1String(kWhat[static_cast<int>(retry_from_)])));
+  start_up(retry_from_);
+}
+
+void BackgroundWindow::back_in_service() {
+  retry_timer_.stop();
+  const bool recovered = service_ == Service::out_of_service;
+  if (recovered) {
+    log::info(QStringLiteral("Back in service after %1 tries: both databases answer").arg(retry_schedule_.tries()));
+  }
+  retry_schedule_.reset();
+  unavailable_in_a_row_ = 0;
+  delete page_.data();  // and the staff exit on it, if any
+  page_windows_.reset();
+  if (QWidget* central = centralWidget()) {
+    central->setEnabled(true);
+    central->show();
+  }
+  service_ = Service::in_service;
+  process_metrics().set_out_of_service(false);
+  if (recovered && main_content) main_content->reset_to_home_page();
+}
+
+void BackgroundWindow::count_records_answer(bool answered) {
+  if (answered) {
+    unavailable_in_a_row_ = 0;
+    return;
+  }
+  if (service_ != Service::in_service || ++unavailable_in_a_row_ < kUnavailableBeforeOutOfService) return;
+  unavailable_in_a_row_ = 0;
+  const QString line = QStringLiteral("%1 customers in a row met a database that did not answer: out of service until "
+                                      "both databases answer again")
+                           .arg(kUnavailableBeforeOutOfService);
+  fail(line, Step::databases);
 }
 
 bool BackgroundWindow::load_configuration() {
@@ -155,13 +333,15 @@ bool BackgroundWindow::load_configuration() {
     config = load_encrypted_config(deployment.encryption_key);
     current_version = get_version(config);
     process_metrics().set_build_info(version_text(current_version));
+    const auto language = config.find("default_language");
+    if (language != config.end() && language->is_string()) {
+      page_language_ = QString::fromStdString(language->get<std::string>());
+    }
     return true;
   } catch (const ConfigNotFoundError& e) {
-    fail(QStringLiteral("Configuration file not found: ") + QString::fromUtf8(e.what()), kConfigurationError,
-         QStringLiteral("Configuration file not found. Please contact support."));
+    fail(QStringLiteral("Configuration file not found: ") + QString::fromUtf8(e.what()), Step::configuration);
   } catch (const std::exception& e) {
-    fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), kConfigurationError,
-         kOtherConfigurationText);
+    fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), Step::configuration);
   }
   return false;
 }
@@ -175,8 +355,7 @@ bool BackgroundWindow::locate_resource_files() {
     arial_font_path = load_file(QStringLiteral("arial.ttf"), QStringLiteral("fonts"));
   } catch (const ResourceNotFoundError& e) {
     const QString failure = QString::fromUtf8(e.what());
-    fail(QStringLiteral("Critical file not found: ") + failure, QStringLiteral("File Error"),
-         QStringLiteral("Critical file not found: ") + failure + QStringLiteral(". Please contact support."));
+    fail(QStringLiteral("Critical file not found: ") + failure, Step::resources);
     return false;
   }
   log::info(QStringLiteral("Current working directory: ") + QDir::toNativeSeparators(QDir::currentPath()));
@@ -224,25 +403,14 @@ std::unique_ptr<OdbcConnection> BackgroundWindow::get_store_db_connection() cons
   return kiosk::get_store_db_connection(config, database_time_limits_);
 }
 
-bool BackgroundWindow::check_databases() {
-  // Both are always tried, so that the log shows the state of each.
-  checkin_db_conn = get_checkin_db_connection();
-  store_db_conn = get_store_db_connection();
-  process_metrics().set_database_up(metric::Database::checkin, checkin_db_conn != nullptr);
-  process_metrics().set_database_up(metric::Database::store, store_db_conn != nullptr);
-  if (checkin_db_conn && store_db_conn) return true;
-  fail(QStringLiteral("Failed to establish one or more database connections. Check your configuration."),
-       QStringLiteral("Database Connection Error"),
-       QStringLiteral("Failed to connect to one or more databases. Please contact support."));
-  return false;
-}
-
 bool BackgroundWindow::build_window() {
+  // The screen brings its own staff exit; two would both answer the chord.
+  delete page_staff_exit_.data();
   auto* central = new CentralWidget([this] { place_background_and_enclosure(); }, this);
   setCentralWidget(central);
 
   background_label = new QLabel(central);
-  background_label->setPixmap(QPixmap(bg_image_path));  // an undecodable image leaves it empty
+  background_label->setPixmap(QPixmap::fromImage(background_));  // an undecodable image leaves it empty
   background_label->setScaledContents(true);
   // The background only fills what the window has. Left to its pixmap's size hint it would make
   // the window's minimum the picture's height plus the enclosure's (1986 rows for a 1080-row
@@ -271,9 +439,10 @@ bool BackgroundWindow::build_window() {
                                             version, dtlang_json_path, bg_image_path, logo_image_path,
                                             arial_font_path, database_time_limits_, design.layout);
   } catch (const std::exception& e) {
-    // A key that only the kiosk screen reads is missing or unusable.
-    fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), kConfigurationError,
-         kOtherConfigurationText);
+    // A key that only the kiosk screen reads is missing or unusable: the configuration is read
+    // again at the next try.
+    std::unique_ptr<QWidget> unfinished(takeCentralWidget());
+    fail(QStringLiteral("Error loading configuration: ") + QString::fromUtf8(e.what()), Step::configuration);
     return false;
   }
   screen->use_registered_fonts(registered_fonts_);
@@ -300,7 +469,8 @@ bool BackgroundWindow::build_window() {
 
   main_content->staff_exit->set_pin_hash(staff_pin_hash_);
   staff_pin_hash_.clear();
-  connect(main_content->staff_exit, &StaffExit::exit_confirmed, this, &BackgroundWindow::leave);
+  connect(main_content->staff_exit, &StaffExit::exit_confirmed, this, &BackgroundWindow::staff_confirmed);
+  connect(main_content, &CheckInKiosk::records_answered, this, &BackgroundWindow::count_records_answer);
   return true;
 }
 
@@ -343,7 +513,7 @@ void BackgroundWindow::place_background_and_enclosure() {
 }
 
 void BackgroundWindow::keyPressEvent(QKeyEvent* event) {
-  if (main_content) KeyPressHandling::deliver(main_content, event);
+  if (main_content && !page_) KeyPressHandling::deliver(main_content, event);
 }
 
 void BackgroundWindow::closeEvent(QCloseEvent* event) {
@@ -353,6 +523,32 @@ void BackgroundWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+}
+
+void BackgroundWindow::staff_confirmed() {
+  ScreenWindows* windows = main_content ? static_cast<ScreenWindows*>(main_content.data()) : page_windows_.get();
+  if (!page_ || windows == nullptr) {
+    leave();
+    return;
+  }
+  // Out of service: staff see why, and choose between leaving and letting the kiosk go on trying.
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, windows->dialog_parent(),
+                  kBoxWindowFlags);
+  box.setObjectName(QStringLiteral("OutOfServiceCause"));
+  box.setWindowTitle(windows->translate(QStringLiteral("Out of service")));
+  box.setText(fill_placeholders(
+      windows->translate(QStringLiteral("The kiosk is out of service and tries again by itself. Cause: {0}")),
+      {page_->cause()}));
+  box.setIcon(QMessageBox::Warning);
+  QPushButton* close_kiosk =
+      box.addButton(windows->translate(QStringLiteral("Close the kiosk")), QMessageBox::DestructiveRole);
+  box.addButton(windows->translate(QStringLiteral("Keep trying")), QMessageBox::RejectRole);
+  make_box_readable(box);
+  windows->run_modal(box, ModalWindows::OnIdle::close);
+  if (box.clickedButton() == close_kiosk) {
+    log::info("Staff closed the kiosk while it was out of service");
+    leave();
+  }
 }
 
 void BackgroundWindow::leave() {

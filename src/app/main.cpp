@@ -1,5 +1,5 @@
-// The kiosk's entry point: the display scale, the application and the main window, whose
-// construction runs the whole start-up.
+// The kiosk's entry point: the display scale, the application and the main window, which shows
+// itself and runs the start-up; only the staff exit ends the event loop.
 #include "app/background_window.h"
 #include "shell/display_scale.h"
 
@@ -10,7 +10,5 @@ int main(int argc, char** argv) {
   kiosk::choose_display_scale(argc, argv);
   QApplication app(argc, argv);
   kiosk::BackgroundWindow window;
-  if (window.startup_failed()) return 0;  // the failure has been logged and shown
-  window.show();
   return app.exec();
 }

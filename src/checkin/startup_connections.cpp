@@ -44,7 +44,12 @@ Section store_section(const nlohmann::ordered_json& config) {
 
 std::unique_ptr<OdbcConnection> connect_at_startup(const nlohmann::ordered_json& config,
                                                    Section (*section_of)(const nlohmann::ordered_json&),
-                                                   const DatabaseNames& names, const DatabaseTimeLimits& limits) {
+                                                   const DatabaseNames& names, const DatabaseTimeLimits& limits,
+                                                   QString* failure = nullptr) {
+  const auto error = [failure](const QString& line) {
+    log::error(line);
+    if (failure != nullptr) *failure = line;
+  };
   try {
     const Section section = section_of(config);
     const QString text =
@@ -56,11 +61,11 @@ std::unique_ptr<OdbcConnection> connect_at_startup(const nlohmann::ordered_json&
     log::info(std::string(names.title) + " database connection successful");
     return connection;
   } catch (const ConfigurationError& e) {
-    log::error(std::string("Missing key in ") + names.config_name + " configuration: " + e.what());
+    error(QString::fromStdString(std::string("Missing key in ") + names.config_name + " configuration: " + e.what()));
   } catch (const OdbcError& e) {
-    log::error(QLatin1String(names.title) + QLatin1String(" database connection error: ") + e.diagnostic().text());
+    error(QLatin1String(names.title) + QLatin1String(" database connection error: ") + e.diagnostic().text());
   } catch (const std::exception& e) {
-    log::error(std::string(names.title) + " database connection error: " + e.what());
+    error(QString::fromStdString(std::string(names.title) + " database connection error: " + e.what()));
   }
   return nullptr;
 }
@@ -75,6 +80,15 @@ std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordere
 std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config,
                                                         const DatabaseTimeLimits& limits) {
   return connect_at_startup(config, store_section, {"Store", "store"}, limits);
+}
+
+StartupConnections check_both_databases(nlohmann::ordered_json config, DatabaseTimeLimits limits) {
+  StartupConnections connections;
+  connections.checkin = connect_at_startup(config, checkin_section, {"Check-in", "checkin"}, limits,
+                                           &connections.checkin_failure);
+  connections.store = connect_at_startup(config, store_section, {"Store", "store"}, limits,
+                                         &connections.store_failure);
+  return connections;
 }
 
 }  // namespace kiosk

@@ -7,6 +7,8 @@
 
 #include "shell/deployment_settings.h"
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -25,5 +27,19 @@ std::unique_ptr<OdbcConnection> get_checkin_db_connection(const nlohmann::ordere
 // store id when `stores` has no entry for it) or "Store database connection error: ...".
 std::unique_ptr<OdbcConnection> get_store_db_connection(const nlohmann::ordered_json& config,
                                                         const DatabaseTimeLimits& limits = {});
+
+// The start-up check of both databases: the check-in database first, then the store database,
+// always both, whatever the first gave. Takes its inputs by value and touches nothing else, so it
+// may run on a worker thread; its log lines are the two functions' own.
+struct StartupConnections {
+  std::unique_ptr<OdbcConnection> checkin;  // nullptr: logged why not
+  std::unique_ptr<OdbcConnection> store;
+  // The ERROR line logged for each one that did not open (its SQLSTATE and the driver's text),
+  // for staff; empty for one that opened.
+  QString checkin_failure;
+  QString store_failure;
+  bool both() const { return checkin && store; }
+};
+StartupConnections check_both_databases(nlohmann::ordered_json config, DatabaseTimeLimits limits);
 
 }  // namespace kiosk

@@ -25,10 +25,7 @@ void BarcodeFlow::process_scanned_barcode(const QString& store_id, const QString
         kiosk_, metric::LookupPath::barcode, store_id, [processor = *kiosk_.checkin_processor, store_id, patient_no] {
           return verify_patient_by_number(processor, store_id, patient_no);
         });
-    if (lookup.is_unavailable()) {
-      show_records_unavailable(kiosk_);
-      return;
-    }
+    if (!records_answered(kiosk_, lookup)) return;
     if (!lookup.is_found()) {
       kiosk_.show_error_message(QStringLiteral("Customer not found"));
       return;

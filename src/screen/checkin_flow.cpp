@@ -3,6 +3,7 @@
 #include "checkin/checkin_processor.h"
 #include "checkin/checkin_recording.h"
 #include "checkin/patient.h"
+#include "checkin/patient_lookup.h"
 #include "checkin/receipt_printer.h"
 #include "checkin/receipt_text.h"
 #include "receipt/code128_barcode.h"
@@ -30,8 +31,10 @@ void CheckinFlow::process_checkin(const Patient& patient) {
   }
   if (!outcome.recorded()) {
     kiosk_.show_error_message(kiosk_.translate(QStringLiteral("Error during check-in")));
+    emit kiosk_.records_answered(false);
     return;
   }
+  emit kiosk_.records_answered(true);
 
   const Receipt receipt = receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info,
                                      {kiosk_.translate(QStringLiteral("Customer checked in")),
@@ -110,6 +113,17 @@ void CheckinFlow::show_success(const Patient& patient, const CheckinOutcome& out
 void show_records_unavailable(CheckInKiosk& kiosk) {
   kiosk.show_error_message(
       kiosk.translate(QStringLiteral("We can't reach the pharmacy records right now. Please see the pharmacy staff.")));
+}
+
+bool records_answered(CheckInKiosk& kiosk, const PatientLookup& lookup) {
+  if (!lookup.is_unavailable()) {
+    emit kiosk.records_answered(true);
+    return true;
+  }
+  show_records_unavailable(kiosk);
+  // After the customer has read why: the page may then come up for the next one.
+  emit kiosk.records_answered(false);
+  return false;
 }
 
 }  // namespace kiosk

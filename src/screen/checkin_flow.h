@@ -8,6 +8,7 @@ namespace kiosk {
 
 class CheckInKiosk;
 class Patient;
+class PatientLookup;
 struct CheckinOutcome;
 struct PendingReceipt;
 struct Receipt;
@@ -48,5 +49,11 @@ class CheckinFlow {
 // customer is sent to the staff, never into the not-found branches, which would offer an
 // existing customer a second registration.
 void show_records_unavailable(CheckInKiosk& kiosk);
+
+// True when `lookup` reached the store database (found or not found). Otherwise shows the
+// customer show_records_unavailable and gives false. Either way the screen tells the main window
+// (records_answered), which takes the kiosk out of service after several customers in a row
+// without an answer.
+bool records_answered(CheckInKiosk& kiosk, const PatientLookup& lookup);
 
 }  // namespace kiosk

@@ -195,6 +195,11 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // once at the end of the action an entry on the home page started.
   VisitMetrics visit_metrics{process_metrics()};
 
+ signals:
+  // A customer's look-up or check-in reached the databases (`answered`) or met one that did not
+  // answer (no connection, a driver error, a time-out). The main window counts the ones in a row.
+  void records_answered(bool answered);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -48,10 +48,7 @@ void DateOfBirthFlow::get_phone_number(const QString& dob) {
       [processor = *kiosk_.checkin_processor, dob, digits, store_id = kiosk_.store_id] {
         return verify_patient_by_dob_and_phone(processor, dob, *digits, store_id);
       });
-  if (lookup.is_unavailable()) {
-    show_records_unavailable(kiosk_);
-    return;
-  }
+  if (!records_answered(kiosk_, lookup)) return;
   if (!lookup.is_found()) {
     ask_if_new_patient(dob);
     return;
@@ -97,10 +94,7 @@ void DateOfBirthFlow::get_address_number(const QString& dob) {
       [processor = *kiosk_.checkin_processor, dob, address_number, store_id = kiosk_.store_id] {
         return verify_patient_by_dob_and_address(processor, dob, *address_number, store_id);
       });
-  if (lookup.is_unavailable()) {
-    show_records_unavailable(kiosk_);
-    return;
-  }
+  if (!records_answered(kiosk_, lookup)) return;
   if (!lookup.is_found()) {
     kiosk_.show_error_message(not_found);
     return;

@@ -65,18 +65,22 @@ QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStri
   return grid;
 }
 
-void CheckInKiosk::dialog_numpad_pressed(QLineEdit* input_widget, const QString& text) {
+void press_dialog_key(const ScreenWindows& screen, QLineEdit* input_widget, const QString& text) {
   if (input_widget == nullptr) return;
-  if (text == translate(QStringLiteral("Back"))) {
+  if (text == screen.translate(QStringLiteral("Back"))) {
     QString current = input_widget->text();
     remove_character_before(current, current.size());
     input_widget->setText(current);
-  } else if (text == translate(QStringLiteral("Clear"))) {
+  } else if (text == screen.translate(QStringLiteral("Clear"))) {
     input_widget->clear();
   } else {
     input_widget->setText(input_widget->text() + text);
   }
   input_widget->setFocus();
+}
+
+void CheckInKiosk::dialog_numpad_pressed(QLineEdit* input_widget, const QString& text) {
+  press_dialog_key(*this, input_widget, text);
 }
 
 }  // namespace kiosk

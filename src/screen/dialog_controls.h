@@ -43,4 +43,10 @@ QDialogButtonBox* create_ok_cancel_box(const ScreenWindows& screen, QDialog* dia
 // `field`.
 QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size);
 
+// What a dialog keypad key does to `input_widget` (what ScreenWindows::dialog_numpad_pressed
+// does for each screen): the translated "Back" removes the last character, the translated "Clear"
+// empties the field, any other label is appended; the field takes the focus. A null field is
+// left alone.
+void press_dialog_key(const ScreenWindows& screen, QLineEdit* input_widget, const QString& text);
+
 }  // namespace kiosk

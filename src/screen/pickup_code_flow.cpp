@@ -50,10 +50,7 @@ void PickupCodeFlow::process_pickup_code(const QString& code) {
       return;
     }
     const PatientLookup lookup = look_up_by_number_and_year(kiosk_, code, *birth_year);
-    if (lookup.is_unavailable()) {
-      show_records_unavailable(kiosk_);
-      return;
-    }
+    if (!records_answered(kiosk_, lookup)) return;
     if (!lookup.is_found()) {
       get_address_number(code, *birth_year);
       return;
@@ -75,10 +72,7 @@ void PickupCodeFlow::get_address_number(const QString& code, const QString& birt
     return;
   }
   const PatientLookup lookup = look_up_by_address(kiosk_, code, birth_year, *address_number);
-  if (lookup.is_unavailable()) {
-    show_records_unavailable(kiosk_);
-    return;
-  }
+  if (!records_answered(kiosk_, lookup)) return;
   if (!lookup.is_found()) {
     kiosk_.show_error_message(not_found);
     return;

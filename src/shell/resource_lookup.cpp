@@ -42,6 +42,13 @@ QStringList candidates(const QString& name, const QString& subdirectory) {
 
 }  // namespace
 
+QString find_file(const QString& name, const QString& subdirectory) {
+  for (const QString& path : candidates(name, subdirectory)) {
+    if (QFileInfo::exists(path)) return path;
+  }
+  return {};
+}
+
 QString load_file(const QString& name, const QString& subdirectory) {
   const QStringList list = candidates(name, subdirectory);
   for (const QString& path : list) {

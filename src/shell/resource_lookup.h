@@ -14,6 +14,10 @@ class ResourceNotFoundError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The first candidate path that exists, as load_file would find it, without logging anything;
+// empty when there is none. For what must work before (or without) the logged lookup.
+QString find_file(const QString& name, const QString& subdirectory = QString());
+
 // The first candidate path that exists, exactly as built; logs every candidate tried.
 // Throws ResourceNotFoundError after logging the two ERROR lines.
 QString load_file(const QString& name, const QString& subdirectory = QString());

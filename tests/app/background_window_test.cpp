@@ -3,10 +3,12 @@
 // and data folders), the fatal boxes answered as staff would, and the log read from the run's
 // own log file.
 #include "app/background_window.h"
+#include "app/startup_deployment.h"
 
 #include "app/panel_shadow.h"
 #include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/out_of_service_page.h"
 #include "shell/fernet.h"
 #include "screen/staff_pin_dialog.h"
 #include "shell/log_format.h"
@@ -50,10 +52,14 @@
 namespace kiosk {
 namespace {
 
+using testing::Deployment;
+using testing::in_service;
+using testing::wait_for_start_up;
+
 using testing::ModalAnswerer;
 using json = nlohmann::ordered_json;
 
-// What a fatal box showed.
+// What a box showed.
 struct SeenBox {
   QString title;
   QString text;
@@ -64,136 +70,6 @@ struct SeenBox {
 
 const char* const kUnknownServer = "no-such-server";
 
-// A deployment in temporary folders: HOME (the log folder lives under it), the data directory,
-// the working directory that holds the configuration and every resource file, and the stand-in
-// servers of both databases. The test executable's own folder holds none of them. While alive it
-// is the process's environment and working directory; one at a time.
-class Deployment {
- public:
-  Deployment() {
-    EXPECT_TRUE(root_.isValid());
-    for (const char* folder : {"home", "data", "work/img", "work/fonts"}) EXPECT_TRUE(QDir(root_.path()).mkpath(folder));
-    testing::set_environment("HOME", QDir::toNativeSeparators(path("home")));
-    testing::set_environment("USERPROFILE", QDir::toNativeSeparators(path("home")));
-    testing::set_environment("XDG_DATA_HOME", QDir::toNativeSeparators(path("data")));
-    testing::set_environment("LOCALAPPDATA", QDir::toNativeSeparators(path("data")));
-    qputenv("KIOSK_ENCRYPTION_KEY", QByteArray::fromStdString(key));
-    for (const char* name : {"KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD", "KIOSK_UPDATE_PUBLIC_KEY",
-                             "KIOSK_UPDATE_MAX_BYTES", "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"}) {
-      qunsetenv(name);
-    }
-    previous_directory_ = QDir::currentPath();
-    QDir::setCurrent(path("work"));
-
-    write_text("work/style.qss", "QWidget { color: #102A33; }\n");
-    EXPECT_TRUE(QFile::copy(QDir(qEnvironmentVariable("KIOSK_SOURCE_DIR")).filePath("resources/DTLang.json"),
-                            path("work/DTLang.json")));
-    QImage background(64, 36, QImage::Format_RGB32);
-    background.fill(QColor(11, 85, 99));
-    EXPECT_TRUE(background.save(path("work/img/bg.jpg"), "JPG"));
-    QImage logo(32, 32, QImage::Format_ARGB32);
-    logo.fill(QColor(30, 122, 78));
-    EXPECT_TRUE(logo.save(path("work/img/logo.png"), "PNG"));
-    write_text("work/fonts/arial.ttf", "only its path is used");
-  }
-
-  ~Deployment() {
-    QDir::setCurrent(previous_directory_);
-    qunsetenv("KIOSK_ENCRYPTION_KEY");
-    for (const char* name : {"KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD", "KIOSK_UPDATE_PUBLIC_KEY",
-                             "KIOSK_UPDATE_MAX_BYTES", "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S"}) {
-      qunsetenv(name);
-    }
-    log::install_fallback_logger();  // closes this run's log file before its folder goes
-  }
-  Deployment(const Deployment&) = delete;
-  Deployment& operator=(const Deployment&) = delete;
-
-  QString path(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
-
-  void write_text(const QString& relative, const QByteArray& text) const {
-    QFile file(path(relative));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-  }
-
-  // Writes `config` with every secret sealed under `sealing_key` as encrypted_config.json in the
-  // working directory (the kiosk copies it into the data directory on its first run).
-  void write_config(const std::string& sealing_key) const {
-    const fernet::Key parsed = *fernet::parse_key(sealing_key);
-    json sealed = config;
-    const auto seal = [&](json& parent, const char* member) {
-      if (parent.is_object() && parent.contains(member)) {
-        parent[member] = fernet::encrypt(parsed, parent[member].get<std::string>());
-      }
-    };
-    if (sealed.contains("stores")) {
-      for (auto& [id, store] : sealed["stores"].items()) seal(store, "password");
-    }
-    if (sealed.contains("checkin")) seal(sealed["checkin"], "password");
-    if (sealed.contains("dialpad")) seal(sealed["dialpad"], "api_key");
-    write_text("work/encrypted_config.json", QByteArray::fromStdString(sealed.dump(2)));
-  }
-  void write_config() const { write_config(key); }
-
-  // This run's log lines as "LEVEL - message", read from its log file.
-  QStringList logged() const {
-    const QDir logs(path("home/AppData/Local/Brindlow Drugs Kiosk/logs"));
-    const QStringList files = logs.entryList({QStringLiteral("kiosk_*.log")}, QDir::Files);
-    if (files.size() != 1) {
-      ADD_FAILURE() << "expected one log file, found " << files.join(", ").toStdString();
-      return {};
-    }
-    QFile file(logs.filePath(files.first()));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    static const QRegularExpression prefix(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} - root - "));
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      lines << QString(line).remove(prefix);
-    }
-    return lines;
-  }
-
-  // Both databases answer; a test breaks one by pointing its section at `kUnknownServer`.
-  testing::StandinServer databases;
-  testing::StandinDatabase store_database = databases.add_store_database();
-  testing::StandinDatabase checkin_database = databases.add_checkin_database();
-
-  std::string key = fernet::generate_key();
-  json config = json{
-      {"version", "1.0"},
-      {"store_id", "1"},
-      {"stores", {{"1", with_name(databases.config_section(store_database), "Main Street Test")}}},
-      {"checkin", databases.config_section(checkin_database)},
-      {"dialpad", {{"api_key", "test-only"}, {"from_number", "0"}, {"user_id", "0"}, {"sender_group_id", "0"}}},
-      {"default_language", "en"},
-      {"client_timezone", "America/New_York"},
-      {"printer", {{"ip", "virtual"}, {"port", 0}}},
-  };
-
- private:
-  static json with_name(json section, const char* store_name) {
-    section["store"] = store_name;
-    return section;
-  }
-
-  QTemporaryDir root_;
-  QString previous_directory_;
-};
-
-// Answers the next fatal box with OK, recording what it showed into `seen`.
-void answer_fatal_box(ModalAnswerer& answerer, const QString& title, SeenBox& seen) {
-  answerer.expect(title, [&seen](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr);
-    seen.title = box->windowTitle();
-    seen.text = box->text();
-    seen.icon = box->icon();
-    for (QAbstractButton* button : box->buttons()) seen.buttons << button->text().remove(QLatin1Char('&'));
-    seen.parent_is_main_window = qobject_cast<BackgroundWindow*>(box->parentWidget()) != nullptr;
-    ModalAnswerer::click_button(QStringLiteral("OK"))(window);
-  });
-}
 
 bool any_contains(const QStringList& lines, const QString& text) {
   for (const QString& line : lines) {
@@ -209,84 +85,75 @@ bool any_starts_with(const QStringList& lines, const QString& prefix) {
   return false;
 }
 
-// Every fatal failure before the database check: its ERROR line, its critical box, then
-// nothing more: no later step runs and the window is never shown.
-TEST(Startup, EachEarlyFatalFailureLogsShowsItsBoxAndStops) {
-  const QString not_found_text = QStringLiteral("Configuration file not found. Please contact support.");
-  const QString other_text = QStringLiteral("Error loading configuration. Please contact support.");
+
+// Every failure before the database check: its ERROR line, then the out-of-service page over the
+// window (shown first), no box at all, and nothing more until the next try: no later step runs.
+TEST(Startup, EachEarlyFailureLogsItsLineAndPutsUpTheOutOfServicePage) {
   struct Case {
     const char* label;
     std::function<void(Deployment&)> arrange;
     QString logged;  // the ERROR line, or its start where the description is the loader's
-    QString title;
-    QString text;
     QString not_reached;  // text of a later step's log line
   };
   const Case cases[] = {
       {"no configuration anywhere", [](Deployment&) {},
        "ERROR - Configuration file not found: Config file not found in any of the expected locations: "
        "['encrypted_config.json', '",
-       "Configuration Error", not_found_text, "Checking for file: "},
+       "Checking for file: "},
       {"configuration sealed with another key", [](Deployment& d) { d.write_config(fernet::generate_key()); },
-       "ERROR - Error loading configuration: ", "Configuration Error", other_text, "Checking for file: "},
+       "ERROR - Error loading configuration: ", "Checking for file: "},
       {"no encryption key set",
        [](Deployment& d) {
          d.write_config();
          qunsetenv("KIOSK_ENCRYPTION_KEY");
        },
-       "ERROR - Error loading configuration: The encryption key is not set", "Configuration Error", other_text,
-       "Checking for file: "},
+       "ERROR - Error loading configuration: The encryption key is not set", "Checking for file: "},
       {"configuration without dialpad",
        [](Deployment& d) {
          d.config.erase("dialpad");
          d.write_config();
        },
-       "ERROR - Error loading configuration: Missing member 'dialpad'", "Configuration Error", other_text,
-       "Checking for file: "},
+       "ERROR - Error loading configuration: Missing member 'dialpad'", "Checking for file: "},
       {"style.qss nowhere",
        [](Deployment& d) {
          d.write_config();
          QFile::remove(d.path("work/style.qss"));
        },
-       "ERROR - Critical file not found: File not found: style.qss", "File Error",
-       "Critical file not found: File not found: style.qss. Please contact support.", "DTLang.json"},
+       "ERROR - Critical file not found: File not found: style.qss", "DTLang.json"},
       {"DTLang.json nowhere",
        [](Deployment& d) {
          d.write_config();
          QFile::remove(d.path("work/DTLang.json"));
        },
-       "ERROR - Critical file not found: File not found: DTLang.json", "File Error",
-       "Critical file not found: File not found: DTLang.json. Please contact support.", "bg.jpg"},
+       "ERROR - Critical file not found: File not found: DTLang.json", "bg.jpg"},
       {"arial.ttf nowhere",
        [](Deployment& d) {
          d.write_config();
          QFile::remove(d.path("work/fonts/arial.ttf"));
        },
-       "ERROR - Critical file not found: File not found: arial.ttf", "File Error",
-       "Critical file not found: File not found: arial.ttf. Please contact support.", "Current working directory: "},
+       "ERROR - Critical file not found: File not found: arial.ttf", "Current working directory: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Deployment deployment;
     c.arrange(deployment);
-    ModalAnswerer answerer;
-    SeenBox seen;
-    answer_fatal_box(answerer, c.title, seen);
+    ModalAnswerer answerer;  // no box at all is expected
 
     BackgroundWindow window;
 
-    EXPECT_TRUE(window.startup_failed());
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(answerer.all_used());
-    EXPECT_EQ(answerer.seen_titles(), QStringList{c.title});
-    EXPECT_EQ(seen.text, c.text);
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_EQ(seen.buttons, QStringList{"OK"});
-    EXPECT_TRUE(seen.parent_is_main_window);
+    EXPECT_EQ(window.service(), BackgroundWindow::Service::out_of_service);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(answerer.seen_titles().isEmpty()) << answerer.seen_titles().join(", ").toStdString();
+    ASSERT_NE(window.out_of_service_page(), nullptr);
+    EXPECT_TRUE(window.out_of_service_page()->isVisible());
+    EXPECT_EQ(window.out_of_service_page()->geometry(), window.rect());
+    EXPECT_TRUE(("ERROR - " + window.out_of_service_page()->cause()).startsWith(c.logged))
+        << window.out_of_service_page()->cause().toStdString();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Check-In Kiosk"));
 
     const QStringList lines = deployment.logged();
     EXPECT_TRUE(any_starts_with(lines, c.logged)) << lines.join("\n").toStdString();
+    EXPECT_TRUE(any_starts_with(lines, QStringLiteral("INFO - Out of service: the next try in 5 s")));
     EXPECT_FALSE(any_contains(lines, c.not_reached)) << lines.join("\n").toStdString();
     // The update check, the database check and the screen all come later than every case here.
     EXPECT_FALSE(any_contains(lines, QStringLiteral("updates")));
@@ -300,10 +167,6 @@ TEST(Startup, AMissingTranslationFileEndsTheSearchBeforeTheLaterFiles) {
   Deployment deployment;
   deployment.write_config();
   QFile::remove(deployment.path("work/DTLang.json"));
-  ModalAnswerer answerer;
-  SeenBox seen;
-  answer_fatal_box(answerer, QStringLiteral("File Error"), seen);
-
   BackgroundWindow window;
 
   const QStringList lines = deployment.logged();
@@ -316,9 +179,11 @@ TEST(Startup, AMissingTranslationFileEndsTheSearchBeforeTheLaterFiles) {
   EXPECT_EQ(errors[0], QStringLiteral("ERROR - File not found: DTLang.json"));
   EXPECT_TRUE(errors[1].startsWith(QStringLiteral("ERROR - Searched paths: ['")));
   EXPECT_EQ(errors[2], QStringLiteral("ERROR - Critical file not found: File not found: DTLang.json"));
-  EXPECT_EQ(seen.text, QStringLiteral("Critical file not found: File not found: DTLang.json. Please contact support."));
-  EXPECT_TRUE(window.startup_failed());
-  EXPECT_FALSE(window.isVisible());
+  // Without its translations the page says it in English alone.
+  EXPECT_EQ(window.service(), BackgroundWindow::Service::out_of_service);
+  ASSERT_NE(window.out_of_service_page(), nullptr);
+  EXPECT_EQ(window.out_of_service_page()->message_label->text(), OutOfServicePage::kMessageKey);
+  EXPECT_TRUE(window.out_of_service_page()->other_language_labels.isEmpty());
 }
 
 // Index of the first line at or after `from` that starts with `prefix`, or -1.
@@ -351,7 +216,7 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   std::optional<BackgroundWindow> window;
   window.emplace();
 
-  ASSERT_FALSE(window->startup_failed());
+  ASSERT_TRUE(in_service(*window));
   EXPECT_TRUE(answerer.seen_titles().isEmpty()) << answerer.seen_titles().join(", ").toStdString();
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
@@ -446,8 +311,9 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
                              "INFO - Printer settings - IP: virtual, Port: 0",
                          });
   EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 2);
-  ASSERT_FALSE(lines.isEmpty());
-  EXPECT_EQ(lines.last(), QStringLiteral("INFO - Printer settings - IP: virtual, Port: 0"));
+  const QStringList without_debug = lines.filter(QRegularExpression(QStringLiteral("^(?!DEBUG)")));
+  ASSERT_FALSE(without_debug.isEmpty());
+  EXPECT_EQ(without_debug.last(), QStringLiteral("INFO - Printer settings - IP: virtual, Port: 0"));
 
   // The two start-up connections use the check-in code's driver, stay open for the window's
   // life, kept for the first customer (unused until one comes), and close with it.
@@ -466,7 +332,7 @@ TEST(Startup, TheEnclosureStaysCentredOnEveryResize) {
   Deployment deployment;
   deployment.write_config();
   BackgroundWindow window;
-  ASSERT_FALSE(window.startup_failed());
+  ASSERT_TRUE(in_service(window));
   window.showNormal();
 
   struct Case {
@@ -523,7 +389,7 @@ TEST(Startup, TheShadowIsBlurredOnceAndLooksAsTheEffectDid) {
   deployment.write_text("work/style.qss", style.readAll());
   deployment.write_config();
   BackgroundWindow window;
-  ASSERT_FALSE(window.startup_failed());
+  ASSERT_TRUE(in_service(window));
   window.resize(1920, 1080);
   QCoreApplication::processEvents();
   auto* shadow = window.enclosure_widget->findChild<PanelShadow*>();
@@ -580,7 +446,7 @@ TEST(Startup, AKeyTheWindowGetsGoesToTheScreenAndNoFurther) {
   Deployment deployment;
   deployment.write_config();
   BackgroundWindow window;
-  ASSERT_FALSE(window.startup_failed());
+  ASSERT_TRUE(in_service(window));
   window.main_content->main_input->setText(QStringLiteral("12"));
 
   // Delivered to the main window itself, as a key that no widget inside took. The screen's
@@ -597,7 +463,7 @@ TEST(Startup, TheWindowRefusesToBeClosed) {
   Deployment deployment;
   deployment.write_config();
   BackgroundWindow window;
-  ASSERT_FALSE(window.startup_failed());
+  ASSERT_TRUE(in_service(window));
   window.show();  // as main does
   int loop_result = -1;
   QTimer::singleShot(0, &window, [&] {
@@ -624,7 +490,7 @@ TEST(Startup, TheStaffChordWithTheRightPinEndsTheProgramWithStatusZero) {
   qputenv("KIOSK_STAFF_PIN_HASH", hash.toUtf8());
   BackgroundWindow window;
   qunsetenv("KIOSK_STAFF_PIN_HASH");
-  ASSERT_FALSE(window.startup_failed());
+  ASSERT_TRUE(in_service(window));
   window.show();
   const auto press_chord = [&window] {
     QTest::keyClick(window.main_content->main_input, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
@@ -679,7 +545,7 @@ TEST(Startup, WithoutAStaffPinTheChordDoesNothing) {
     if (!c.hash.isEmpty()) qputenv("KIOSK_STAFF_PIN_HASH", c.hash);
     BackgroundWindow window;
     qunsetenv("KIOSK_STAFF_PIN_HASH");
-    ASSERT_FALSE(window.startup_failed());
+    ASSERT_TRUE(in_service(window));
     ModalAnswerer answerer;  // no window at all is expected
     QTest::keyClick(window.main_content->main_input, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::qWait(100);
@@ -715,8 +581,8 @@ TEST(Startup, ThePrinterLinePrintsWhatIsConfigured) {
     deployment.config["printer"] = c.printer;
     deployment.write_config();
     BackgroundWindow window;
-    ASSERT_FALSE(window.startup_failed());
-    QStringList lines = deployment.logged();
+    ASSERT_TRUE(in_service(window));
+    QStringList lines = deployment.logged().filter(QRegularExpression(QStringLiteral("^(?!DEBUG)")));
     ASSERT_FALSE(lines.isEmpty());
     if (!c.warning.isEmpty()) {
       EXPECT_EQ(lines.takeLast(), c.warning);
@@ -730,7 +596,7 @@ TEST(Startup, ABackgroundThatIsNoImageLeavesTheBackgroundEmpty) {
   deployment.write_config();
   deployment.write_text("work/img/bg.jpg", "not a picture");
   BackgroundWindow window;
-  ASSERT_FALSE(window.startup_failed());
+  ASSERT_TRUE(in_service(window));
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.background_label->pixmap().isNull());
 }
@@ -760,7 +626,7 @@ TEST(Startup, AStyleSheetThatCannotBeReadIsLoggedAndLeftEmpty) {
 
     BackgroundWindow window;
 
-    ASSERT_FALSE(window.startup_failed());
+    ASSERT_TRUE(in_service(window));
     const QStringList lines = deployment.logged();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ERROR - Error loading stylesheet: .+"))).size(), 1)
         << lines.join("\n").toStdString();
@@ -770,9 +636,10 @@ TEST(Startup, AStyleSheetThatCannotBeReadIsLoggedAndLeftEmpty) {
   }
 }
 
-// Both connections are always tried, whatever the first gave; either one missing ends start-up
-// with the database box after both lines.
-TEST(Startup, EitherDatabaseMissingEndsStartUpAfterBothAreTried) {
+// Both connections are always tried, whatever the first gave; either one missing puts up the
+// out-of-service page after both lines, the screen built behind it (staff reach their exit
+// there), and the cause for staff names the database that did not answer.
+TEST(Startup, EitherDatabaseMissingPutsUpThePageAfterBothAreTried) {
   struct Case {
     const char* label;
     std::function<void(Deployment&)> arrange;
@@ -798,30 +665,37 @@ TEST(Startup, EitherDatabaseMissingEndsStartUpAfterBothAreTried) {
     Deployment deployment;
     c.arrange(deployment);
     deployment.write_config();
-    ModalAnswerer answerer;
-    SeenBox seen;
-    answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
+    ModalAnswerer answerer;  // no box at all is expected
 
     std::optional<BackgroundWindow> window;
     window.emplace();
 
-    EXPECT_TRUE(window->startup_failed());
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->centralWidget(), nullptr);
-    EXPECT_EQ(answerer.seen_titles(), QStringList{"Database Connection Error"});
-    EXPECT_EQ(seen.text, QStringLiteral("Failed to connect to one or more databases. Please contact support."));
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(wait_for_start_up(*window), BackgroundWindow::Service::out_of_service);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(answerer.seen_titles().isEmpty()) << answerer.seen_titles().join(", ").toStdString();
+    ASSERT_NE(window->out_of_service_page(), nullptr);
+    EXPECT_TRUE(window->out_of_service_page()->isVisible());
+    // Behind the page, taking no input; a store id without a store cannot build it at all.
+    if (window->main_content) {
+      EXPECT_FALSE(window->main_content->isVisible());
+    }
+    EXPECT_EQ(window->main_content == nullptr, c.store_line.contains("Missing key"));
     const QStringList lines = deployment.logged();
     expect_in_order(lines, {"INFO - Initializing CheckInKiosk", c.checkin_line, c.store_line,
-                            "ERROR - Failed to establish one or more database connections. Check your configuration."});
-    EXPECT_EQ(lines.filter(QStringLiteral("Initializing CheckInKiosk")).size(), 1);
+                            "ERROR - Failed to establish one or more database connections. Check your configuration.",
+                            "INFO - Out of service: the next try in 5 s"});
+    const QString failed = c.checkin_line.startsWith("ERROR") ? c.checkin_line : c.store_line;
+    // Without a screen the configuration's own line is the cause.
+    const QString cause = window->out_of_service_page()->cause();
+    EXPECT_TRUE(cause.contains(window->main_content ? failed.mid(8) : QStringLiteral("Error loading configuration: ")))
+        << cause.toStdString();
     window.reset();
     EXPECT_EQ(deployment.databases.open_connections(), 0);  // the one that opened is closed with the window
   }
 }
 
 // The steps before the database check keep their order, the update check with its question
-// among them; the database box comes only after the question has been answered.
+// among them; the database check comes only after the question has been answered.
 TEST(Startup, TheUpdateQuestionComesBeforeTheDatabaseCheck) {
   Deployment deployment;
   deployment.config["checkin"]["host"] = kUnknownServer;
@@ -840,18 +714,17 @@ TEST(Startup, TheUpdateQuestionComesBeforeTheDatabaseCheck) {
     question.parent_is_main_window = box->parentWidget() != nullptr;
     ModalAnswerer::click_button(QStringLiteral("No"))(window);
   });
-  SeenBox seen;
-  answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
 
   BackgroundWindow window;
 
+  EXPECT_EQ(wait_for_start_up(window), BackgroundWindow::Service::out_of_service);
   EXPECT_TRUE(answerer.all_used());
-  EXPECT_EQ(answerer.seen_titles(), (QStringList{"Update Available", "Database Connection Error"}));
+  EXPECT_EQ(answerer.seen_titles(), (QStringList{"Update Available"}));
   EXPECT_EQ(question.text, QStringLiteral("A new version (1.1) is available. Would you like to update?"));
   EXPECT_EQ(question.icon, QMessageBox::Information);
   question.buttons.sort();
   EXPECT_EQ(question.buttons, (QStringList{"No", "Yes"}));
-  EXPECT_FALSE(question.parent_is_main_window);  // no parent at all: the window is not shown yet
+  EXPECT_FALSE(question.parent_is_main_window);  // no parent at all
   expect_in_order(deployment.logged(), {"INFO - Stylesheet loaded successfully from ", "INFO - New version available: 1.1",
                                         "INFO - Initializing CheckInKiosk", "ERROR - Check-in database connection error: "});
   EXPECT_EQ(update_server.requests_for(QStringLiteral("/download-update/Kiosk")), 0);
@@ -906,20 +779,19 @@ TEST(Startup, AHostileUpdateServerDoesNotStopStartUp) {
     update_server.answer(QStringLiteral("/latest-version/Kiosk"), {200, c.answer});
     qputenv("KIOSK_UPDATE_SERVER_URL", update_server.base_url().toUtf8());
     ModalAnswerer answerer;
-    SeenBox seen;
-    answer_fatal_box(answerer, QStringLiteral("Database Connection Error"), seen);
 
     BackgroundWindow window;
 
-    EXPECT_EQ(answerer.seen_titles(), QStringList{"Database Connection Error"});
+    EXPECT_EQ(wait_for_start_up(window), BackgroundWindow::Service::out_of_service);
+    EXPECT_TRUE(answerer.seen_titles().isEmpty());
     expect_in_order(deployment.logged(), {c.line, "INFO - Initializing CheckInKiosk",
                                           "ERROR - Check-in database connection error: "});
   }
 }
 
-// A key only the screen reads, missing or unusable: the screen cannot be built, start-up ends
-// with the configuration box.
-TEST(Startup, AScreenThatCannotBeBuiltEndsStartUpWithTheConfigurationBox) {
+// A key only the screen reads, missing or unusable: the screen cannot be built, and the page
+// goes up with the configuration's line, to be read again at the next try.
+TEST(Startup, AScreenThatCannotBeBuiltPutsUpThePageWithTheConfigurationLine) {
   struct Case {
     const char* label;
     std::function<void(json&)> arrange;
@@ -938,15 +810,14 @@ TEST(Startup, AScreenThatCannotBeBuiltEndsStartUpWithTheConfigurationBox) {
     c.arrange(deployment.config);
     deployment.write_config();
     ModalAnswerer answerer;
-    SeenBox seen;
-    answer_fatal_box(answerer, QStringLiteral("Configuration Error"), seen);
 
     BackgroundWindow window;
 
-    EXPECT_TRUE(window.startup_failed());
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(wait_for_start_up(window), BackgroundWindow::Service::out_of_service);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(answerer.seen_titles().isEmpty());
     EXPECT_EQ(window.main_content, nullptr);
-    EXPECT_EQ(seen.text, QStringLiteral("Error loading configuration. Please contact support."));
+    EXPECT_EQ(window.centralWidget(), nullptr);
     const QStringList lines = deployment.logged();
     const QStringList errors = lines.filter(QRegularExpression(QStringLiteral("^ERROR - ")));
     ASSERT_EQ(errors.size(), 2) << lines.join("\n").toStdString();  // the update check's, then this one
@@ -956,9 +827,12 @@ TEST(Startup, AScreenThatCannotBeBuiltEndsStartUpWithTheConfigurationBox) {
   }
 }
 
-// The real program, watched and answered through Qt's VNC platform: each fatal failure shows
-// its box (the only thing painted), and pressing Return on it ends the program with status 0.
-TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
+// The real program, watched and driven through Qt's VNC platform: with its configuration
+// missing, a resource file missing or a database out of reach it shows its out-of-service page
+// and keeps running whatever a customer presses (Return and Escape, touches where a box's OK
+// would be, anywhere else); once the fault is mended it comes back by itself, and staff can still
+// end it with the chord and the PIN (status 0).
+TEST(Startup, TheRealProgramStaysOnItsPageAndComesBackByItself) {
   const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
   if (platforms.entryList({QStringLiteral("*qvnc*")}, QDir::Files).isEmpty()) {
     GTEST_SKIP() << "Qt's VNC platform plugin is not installed";
@@ -966,20 +840,26 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
   struct Case {
     const char* label;
     std::function<void(Deployment&)> arrange;
+    std::function<void(Deployment&)> mend;
     QByteArray logged;
   };
   const Case cases[] = {
-      {"no configuration anywhere", [](Deployment&) {}, "ERROR - Configuration file not found: "},
+      {"no configuration anywhere", [](Deployment&) {}, [](Deployment& d) { d.write_config(); },
+       "ERROR - Configuration file not found: "},
       {"no style sheet",
        [](Deployment& d) {
          d.write_config();
-         QFile::remove(d.path("work/style.qss"));
+         QFile::rename(d.path("work/style.qss"), d.path("style.qss"));
        },
+       [](Deployment& d) { QFile::rename(d.path("style.qss"), d.path("work/style.qss")); },
        "ERROR - Critical file not found: File not found: style.qss"},
       {"check-in database unreachable",
        [](Deployment& d) {
-         d.config["checkin"]["host"] = kUnknownServer;
          d.write_config();
+         QDir().rename(d.databases.root() + "/checkin-server", d.databases.root() + "/checkin-server.down");
+       },
+       [](Deployment& d) {
+         QDir().rename(d.databases.root() + "/checkin-server.down", d.databases.root() + "/checkin-server");
        },
        "ERROR - Failed to establish one or more database connections. Check your configuration."},
   };
@@ -995,6 +875,7 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
     const quint16 port = testing::VncViewer::free_port();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1280x800:port=%1").arg(port));
+    environment.insert(QStringLiteral("KIOSK_STAFF_PIN_HASH"), staff_pin::make_hash(QStringLiteral("2468"), 1000));
     // In a sanitizer build, the VNC plugin's own buffers, never freed at exit, are not ours to
     // report (the leak check would turn the exit status into 1).
     deployment.write_text("lsan.supp", "leak:libqvnc.so\n");
@@ -1007,22 +888,48 @@ TEST(Startup, TheProgramEndsWithStatusZeroOnceTheFatalBoxIsDismissed) {
     kiosk.start(program, {});
     ASSERT_TRUE(kiosk.waitForStarted(30000)) << kiosk.errorString().toStdString();
 
-    // The limits are watchdogs only: each step takes moments.
+    // The limits are watchdogs only: each step takes moments (the first try comes after 5 s).
+    QByteArray output;
+    const auto wait_for_output = [&](const QByteArray& text, int times = 1) {
+      QElapsedTimer waited;
+      waited.start();
+      while (output.count(text) < times && waited.elapsed() < 30000 && kiosk.state() == QProcess::Running) {
+        kiosk.waitForReadyRead(100);
+        output += kiosk.readAllStandardOutput();
+      }
+      return output.count(text) >= times;
+    };
     QString why;
     testing::VncViewer viewer;
     ASSERT_TRUE(viewer.connect(port, 30000, why)) << why.toStdString();
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(viewer.wait_for_painted_frame(clock, 30000, why)) << why.toStdString();
-    EXPECT_EQ(kiosk.state(), QProcess::Running) << "the program ended before its box was answered";
-    viewer.press_key(0xff0d);  // Return: the box's OK
+    ASSERT_TRUE(wait_for_output("Out of service: the next try in")) << output.toStdString();
+    EXPECT_TRUE(output.contains(c.logged)) << output.toStdString();
 
-    ASSERT_TRUE(kiosk.waitForFinished(30000)) << "the program did not end after its box";
+    // What would have dismissed a box, and touches all over the page.
+    viewer.press_key(0xff0d);  // Return
+    viewer.press_key(0xff1b);  // Escape
+    for (const QPoint& at : {QPoint(190, 110), QPoint(240, 130), QPoint(640, 400), QPoint(640, 560), QPoint(1200, 760)}) {
+      viewer.click(static_cast<quint16>(at.x()), static_cast<quint16>(at.y()));
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(kiosk.state(), QProcess::Running) << "a customer ended the kiosk";
+
+    c.mend(deployment);
+    ASSERT_TRUE(wait_for_output("Back in service after")) << output.toStdString();
+    ASSERT_TRUE(wait_for_output("Focus set to main_input")) << output.toStdString();
+
+    viewer.press_chord({0xffe3, 0xffe1, 0xffc9});  // Control, Shift, F12
+    ASSERT_TRUE(wait_for_output("Staff exit chord: asking for the staff PIN")) << output.toStdString();
+    for (const char* digit = "2468"; *digit != '\0'; ++digit) viewer.press_key(static_cast<quint32>(*digit));
+    viewer.press_key(0xff0d);
+    ASSERT_TRUE(kiosk.waitForFinished(30000)) << "the program did not end after the staff PIN";
+    output += kiosk.readAllStandardOutput();
     EXPECT_EQ(kiosk.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kiosk.exitCode(), 0) << kiosk.readAllStandardError().right(4000).toStdString();
-    const QByteArray output = kiosk.readAllStandardOutput();
-    EXPECT_TRUE(output.contains(c.logged)) << output.toStdString();
-    EXPECT_FALSE(output.contains("Printer settings")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Printer settings")) << output.toStdString();
   }
 }
 

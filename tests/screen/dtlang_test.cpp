@@ -87,8 +87,12 @@ const QStringList kKeys = {
     "Enter First Name",
     "To confirm who you are, please enter your first name.",
     "We could not confirm who you are. Please see the pharmacy staff.",
-    // The out-of-service page.
+    // The out-of-service page, and what staff read behind the PIN while it is up.
     "This kiosk is not available right now. Please see the pharmacy staff.",
+    "Out of service",
+    "The kiosk is out of service and tries again by itself. Cause: {0}",
+    "Close the kiosk",
+    "Keep trying",
 };
 
 QString source_root() {

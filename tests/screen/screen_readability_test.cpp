@@ -410,7 +410,7 @@ TEST_F(KioskDisplay, TheOutOfServicePageFitsTheScreenInEveryLanguage) {
     settle();
     EXPECT_EQ(page->geometry(), window_.rect());
     EXPECT_EQ(page->other_language_labels.size(), 3);
-    expect_readable(page);
+    expect_readable(page, true);  // it covers the screen, as the home page does
     delete page;
   }
 }

@@ -192,6 +192,15 @@ void VncViewer::press_key(quint32 keysym) {
   socket_.waitForBytesWritten(1000);
 }
 
+void VncViewer::click(quint16 x, quint16 y) {
+  // PointerEvent: message 5, the button mask (bit 0 the left button), then the position.
+  for (const char mask : {'\x01', '\x00'}) {
+    socket_.write(QByteArray(1, '\x05') + QByteArray(1, mask) + u16_bytes(x) + u16_bytes(y));
+  }
+  socket_.flush();
+  socket_.waitForBytesWritten(1000);
+}
+
 void VncViewer::press_chord(std::initializer_list<quint32> keysyms) {
   const auto event = [this](char down, quint32 keysym) {
     socket_.write(QByteArray(1, '\x04') + QByteArray(1, down) + u16_bytes(0) + u32_bytes(keysym));

@@ -34,6 +34,9 @@ class VncViewer {
   // Holds the keys down in order, then lets them go in reverse (0xffe3 Control_L, 0xffe1 Shift_L).
   void press_chord(std::initializer_list<quint32> keysyms);
 
+  // Presses and releases the left button at (`x`, `y`) of the screen.
+  void click(quint16 x, quint16 y);
+
   // A free TCP port on 127.0.0.1 for the program's VNC screen.
   static quint16 free_port();
 
