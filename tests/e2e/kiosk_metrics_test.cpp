@@ -137,8 +137,24 @@ TEST_F(KioskMetricsEndToEnd, AScrapeDuringACheckInShowsNothingPersonal) {
   const QByteArray after = scrape();
   ASSERT_EQ(checkins().size(), 1u);
   for (const QByteArray& exposition : {during, after}) {
+    // Names, help texts and labels are searched as text; a sample's value is a number that may hold
+    // any digits (a start time, a sum of seconds), so it is compared whole instead.
+    QByteArray text;
+    QList<QByteArray> sample_values;
+    for (const QByteArray& line : exposition.split('\n')) {
+      const qsizetype value_at = line.lastIndexOf(' ');
+      if (line.startsWith('#') || value_at < 0) {
+        text += line + '\n';
+      } else {
+        text += line.left(value_at) + '\n';
+        sample_values.append(line.mid(value_at + 1));
+      }
+    }
     for (const char* personal : {"JANE", "DOE", "1990", "01/02", "07041985", "07/04", "1985", "555", "4321", "8642", "Main St"}) {
-      EXPECT_FALSE(exposition.contains(personal)) << personal;
+      EXPECT_FALSE(text.contains(personal)) << personal;
+    }
+    for (const char* personal : {"1001", "07041985", "5550101234", "4321", "8642", "1985"}) {
+      EXPECT_FALSE(sample_values.contains(QByteArray(personal))) << personal;
     }
     // Label values are the fixed names only: no patient number among them either.
     const QRegularExpression label(QStringLiteral(R"re(="([^"]*)")re"));
