@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
       return;
     }
     const kiosk::Receipt receipt = kiosk::receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info,
-                                                     outcome.presmsg_info, {QStringLiteral("Customer checked in"),
-                                                                            QStringLiteral("dobMonth")});
+                                                     outcome.presmsg_info, {QStringLiteral("en"), {}});
     kiosk::PendingReceipt pending = kiosk::start_receipt(receipt, target, fonts);
     success_after_ns = since_start.nsecsElapsed();
     if (pending.failure || !pending.sending || !kiosk::receipt_printed(pending.sending->wait())) ++errors_shown;

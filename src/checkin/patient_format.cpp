@@ -3,6 +3,7 @@
 #include "shell/log.h"
 
 #include <QDate>
+#include <QLocale>
 
 namespace kiosk {
 namespace {
@@ -83,14 +84,47 @@ QString month_day_year(int year, int month, int day) {
 
 }  // namespace
 
-QString convert_dob_format(const DbValue& dob) {
+std::optional<QDate> dob_date(const DbValue& dob) {
   if (const auto* text = std::get_if<QString>(&dob)) {
     for (auto parse : {parse_iso_with_time, parse_iso, parse_month_first}) {
       YearMonthDay date;
       // QDate has no year 0, matching the calendar's first year 1.
       if (parse(*text, date) && QDate::isValid(date.year, date.month, date.day)) {
-        return month_day_year(date.year, date.month, date.day);
+        return QDate(date.year, date.month, date.day);
       }
+    }
+    return std::nullopt;
+  }
+  if (const auto* t = std::get_if<DbDateTime>(&dob)) {
+    if (QDate::isValid(t->year, t->month, t->day)) return QDate(t->year, t->month, t->day);
+  }
+  return std::nullopt;
+}
+
+QString long_date(const QDate& date, const QString& language) {
+  // The month's name from the locale's own data; the order and the words around it as each
+  // language writes a date in full.
+  if (language == QLatin1String("es")) {
+    return QLocale(QLocale::Spanish, QLocale::UnitedStates).toString(date, QStringLiteral("d 'de' MMMM 'de' yyyy"));
+  }
+  if (language == QLatin1String("sch") || language == QLatin1String("tch")) {
+    return QStringLiteral("%1\u5e74%2\u6708%3\u65e5").arg(date.year()).arg(date.month()).arg(date.day());
+  }
+  return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("MMMM d, yyyy"));
+}
+
+QString dob_for_customer(const DbValue& dob, const QString& language) {
+  const QString digits = convert_dob_format(dob);
+  const std::optional<QDate> date = dob_date(dob);
+  return date ? digits + QStringLiteral(" (") + long_date(*date, language) + QLatin1Char(')') : digits;
+}
+
+QString customer_text(const DbValue& value) { return is_missing(value) ? QString() : plain_text(value); }
+
+QString convert_dob_format(const DbValue& dob) {
+  if (const auto* text = std::get_if<QString>(&dob)) {
+    if (const std::optional<QDate> date = dob_date(dob)) {
+      return month_day_year(date->year(), date->month(), date->day());
     }
     log::error(QLatin1String("Unable to parse DOB: ") + *text);
     return *text;

@@ -15,6 +15,10 @@ struct Receipt {
   QStringList lines;                           // the text lines, top to bottom
   std::optional<std::int64_t> checkin_number;  // none when the store's counter gave none
   std::optional<QString> barcode_data;         // what the Code 128 barcode carries; none for a new customer
+  // The words in front of the check-in number and in its place when there is none, in the
+  // customer's language.
+  QString number_label = QStringLiteral("Check-in Number");
+  QString no_number = QStringLiteral("None");
 
   // The lines joined by LF, no LF after the last.
   QString text() const { return lines.join(QLatin1Char('\n')); }

@@ -17,7 +17,8 @@ std::vector<QByteArray> receipt_stream(const Receipt& receipt, const ReceiptFont
   std::vector<QByteArray> writes;
   writes.push_back(bytes("\x1B\x40", 2));      // ESC @: initialise
   writes.push_back(bytes("\x1B\x61\x01", 3));  // ESC a 1: centre (the barcode is narrower than the paper)
-  for (const BitImage& line : receipt_text_rasters(receipt.checkin_number, receipt.text(), barcode, fonts, width_dots)) {
+  for (const BitImage& line : receipt_text_rasters(receipt.checkin_number, receipt.text(), barcode, fonts, width_dots,
+                                                           receipt.number_label)) {
     writes.push_back(raster_bit_image_command(line));
   }
   if (barcode) {

@@ -117,18 +117,19 @@ QFont checkin_number_font(const QString& family, const QString& line, int width)
 
 }  // namespace
 
-QString checkin_number_line(std::optional<std::int64_t> checkin_number) {
-  return QStringLiteral("Check-in Number: ") +
-         (checkin_number ? QString::number(*checkin_number) : QStringLiteral("None"));
+QString checkin_number_line(std::optional<std::int64_t> checkin_number, const QString& label,
+                            const QString& no_number) {
+  return label + QStringLiteral(": ") + (checkin_number ? QString::number(*checkin_number) : no_number);
 }
 
 std::vector<BitImage> receipt_text_rasters(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
-                                           bool scan_label, const ReceiptFonts& fonts, int width_dots) {
+                                           bool scan_label, const ReceiptFonts& fonts, int width_dots,
+                                           const QString& number_label) {
   if (width_dots < 8) throw std::invalid_argument("A receipt must be at least 8 dots wide");
   std::vector<BitImage> rasters;
   if (checkin_number) {
-    const QString line = checkin_number_line(checkin_number);
-    rasters.push_back(draw_line(line, checkin_number_font(fonts.latin_family(), line, width_dots), width_dots));
+    const QString line = checkin_number_line(checkin_number, number_label);
+    rasters.push_back(draw_line(line, checkin_number_font(family_for(line, fonts), line, width_dots), width_dots));
   }
   const QStringList lines = receipt_text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -26,7 +26,10 @@ inline constexpr int kScanLabelPixels = 24;
 inline constexpr char kScanLabel[] = "Scan Barcode:";
 
 // "Check-in Number: " and the number, as the on-screen receipt shows it ("None" for no number).
-QString checkin_number_line(std::optional<std::int64_t> checkin_number);
+// `label` and `no_number` give the words in the customer's language.
+QString checkin_number_line(std::optional<std::int64_t> checkin_number,
+                            const QString& label = QStringLiteral("Check-in Number"),
+                            const QString& no_number = QStringLiteral("None"));
 
 // The rasters of a receipt's text, top to bottom, each `width_dots` wide, 1 = a dot:
 // - with a check-in number, checkin_number_line() on one line in the largest bold type up to
@@ -37,6 +40,7 @@ QString checkin_number_line(std::optional<std::int64_t> checkin_number);
 // A line is drawn in the Latin font when that font has every character of it, otherwise in the
 // CJK font. Needs a QGuiApplication. Throws std::invalid_argument for a width below 8 dots.
 std::vector<BitImage> receipt_text_rasters(std::optional<std::int64_t> checkin_number, const QString& receipt_text,
-                                           bool scan_label, const ReceiptFonts& fonts, int width_dots);
+                                           bool scan_label, const ReceiptFonts& fonts, int width_dots,
+                                           const QString& number_label = QStringLiteral("Check-in Number"));
 
 }  // namespace kiosk

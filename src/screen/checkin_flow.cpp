@@ -4,6 +4,7 @@
 #include "checkin/checkin_recording.h"
 #include "checkin/patient.h"
 #include "checkin/patient_lookup.h"
+#include "checkin/patient_format.h"
 #include "checkin/receipt_printer.h"
 #include "checkin/receipt_text.h"
 #include "receipt/code128_barcode.h"
@@ -30,15 +31,15 @@ void CheckinFlow::process_checkin(const Patient& patient) {
     return;
   }
   if (!outcome.recorded()) {
-    kiosk_.show_error_message(kiosk_.translate(QStringLiteral("Error during check-in")));
+    kiosk_.show_error_message(kiosk_.translate(
+        QStringLiteral("We could not finish your check-in. Please try again, or see the pharmacy staff.")));
     emit kiosk_.records_answered(false);
     return;
   }
   emit kiosk_.records_answered(true);
 
-  const Receipt receipt = receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info,
-                                     {kiosk_.translate(QStringLiteral("Customer checked in")),
-                                      kiosk_.translate(QStringLiteral("dobMonth"))});
+  const Receipt receipt =
+      receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info, receipt_labels());
   // Sent before the success box goes up, so that it prints while the customer reads the box.
   PendingReceipt pending = start_printing(receipt);
   // Only now that the record is committed may the customer be told they are checked in.
@@ -87,8 +88,13 @@ void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt)
       run_database_step(kiosk_, [sending = std::move(pending.sending)] { return sending->wait(); });
   kiosk_.visit_metrics.printed(printed);
   if (receipt_printed(printed)) return;
-  kiosk_.show_error_message(
-      kiosk_.translate(QStringLiteral("Printer connection failed. Falling back to virtual printer.")));
+  // What happened, in words a customer knows, and where the receipt is instead.
+  const bool no_paper = printed.last_status && printed.last_status->paper_end;
+  kiosk_.show_error_message(kiosk_.translate(
+      no_paper ? QStringLiteral("The receipt printer is out of paper. Your receipt is on the screen now; please show "
+                                "it at the pharmacy counter.")
+               : QStringLiteral("The receipt printer is not working right now. Your receipt is on the screen now; "
+                                "please show it at the pharmacy counter.")));
   show_on_screen(receipt);
 }
 
@@ -96,9 +102,16 @@ void CheckinFlow::show_unexpected_failure() {
   kiosk_.show_error_message(kiosk_.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
 }
 
+ReceiptLabels CheckinFlow::receipt_labels() const {
+  ReceiptLabels labels;
+  labels.language = kiosk_.current_language;
+  for (const QString& key : receipt_keys()) labels.texts.insert(key, kiosk_.translate(key));
+  return labels;
+}
+
 void CheckinFlow::show_success(const Patient& patient, const CheckinOutcome& outcome) {
-  const QStringList names = {plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
-                             plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
+  const QStringList names = {customer_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
+                             customer_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
   QString success = fill_placeholders(kiosk_.translate(outcome.new_customer ? QStringLiteral("New customer checked in: {0} {1}")
                                                                     : QStringLiteral("Customer checked in: {0} {1}")),
                                       names);
@@ -106,6 +119,11 @@ void CheckinFlow::show_success(const Patient& patient, const CheckinOutcome& out
   if (const std::optional<std::int64_t> number = outcome.record.checkin_number) {
     success += QLatin1Char('\n') + fill_placeholders(kiosk_.translate(QStringLiteral("Your check-in number is {0}.")),
                                                      {QString::number(*number)});
+    success += QLatin1Char('\n') +
+               kiosk_.translate(QStringLiteral("Please have a seat; the pharmacy team will call your number."));
+  } else {
+    success += QLatin1Char('\n') +
+               kiosk_.translate(QStringLiteral("Please have a seat; the pharmacy team will call your name."));
   }
   kiosk_.show_success_message(success);
 }

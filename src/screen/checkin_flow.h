@@ -4,6 +4,8 @@
 // database work runs as steps on the worker thread; the boxes and the on-screen receipt are the
 // screen's. Made on the stack for one check-in; the kiosk must outlive it.
 
+#include "checkin/receipt_text.h"
+
 namespace kiosk {
 
 class CheckInKiosk;
@@ -21,14 +23,15 @@ class CheckinFlow {
   // goes to the printer while the success box is up, and what must follow the box: nothing after
   // a printed receipt, the printer's error and the on-screen receipt after a failure, the
   // on-screen receipt without a network printer. A record that could not be written shows only
-  // "Error during check-in"; an unexpected failure is logged with its step and shows "An
-  // unexpected error occurred. Please try again.". Nothing written is undone. Never throws for
-  // what the check-in meets; the main input is empty afterwards.
+  // that the check-in could not be finished and what to do; an unexpected failure is logged with
+  // its step and shows that something went wrong and what to do. Nothing written is undone.
+  // Never throws for what the check-in meets; the main input is empty afterwards. The receipt
+  // and the boxes are in the language current at the check-in.
   void process_checkin(const Patient& patient);
   // The receipt to the network printer, or on screen: nothing follows a printed receipt; the
-  // printer's error box and the on-screen receipt follow a printer failure; the on-screen receipt
-  // alone stands in for a printer that is not configured. An unusable port or printer setting is
-  // logged as an unexpected failure and shows "An unexpected error occurred. Please try again.".
+  // printer's error box (out of paper, or not working) and the on-screen receipt follow a printer
+  // failure; the on-screen receipt alone stands in for a printer that is not configured. An
+  // unusable port or printer setting is logged as an unexpected failure.
   void print_receipt(const Receipt& receipt);
 
  private:
@@ -41,6 +44,8 @@ class CheckinFlow {
   void show_on_screen(const Receipt& receipt);
   void show_unexpected_failure();
   void show_success(const Patient& patient, const CheckinOutcome& outcome);
+  // The receipt's words in the current language.
+  ReceiptLabels receipt_labels() const;
 
   CheckInKiosk& kiosk_;
 };

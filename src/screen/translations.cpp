@@ -75,6 +75,13 @@ QString lookup_translation(const Translations& table, const QString& language, c
   }
   log::warning(QStringLiteral("Translation not found for key: '") + key + QStringLiteral("' in language: ") +
                language);
+  // A customer reads the English text rather than a program's key; the key only when English
+  // lacks it too.
+  const auto english = table.constFind(QString::fromLatin1(kFallbackLanguage));
+  if (english != table.constEnd()) {
+    const auto text = english->constFind(key);
+    if (text != english->constEnd()) return *text;
+  }
   return key;
 }
 

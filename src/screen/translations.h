@@ -20,9 +20,12 @@ using Translations = QHash<QString, QHash<QString, QString>>;
 // empty table. Never throws.
 Translations read_translations(const QString& path);
 
+// The language whose texts stand in for a missing language or a missing translation.
+inline constexpr char kFallbackLanguage[] = "en";
+
 // The text of `key` in `language`. When the language or the key is missing, logs the warning
-// "Translation not found for key: '{key}' in language: {language}" and gives the key unchanged.
-// There is no fall-back to another language.
+// "Translation not found for key: '{key}' in language: {language}" and gives the English text
+// of the key, or the key unchanged when English lacks it too.
 QString lookup_translation(const Translations& table, const QString& language, const QString& key);
 
 }  // namespace kiosk

@@ -47,7 +47,7 @@ VirtualPrinterWindow::VirtualPrinterWindow(const Receipt& receipt, const QString
 
   text_area->setReadOnly(true);
   text_area->setMinimumHeight(kTextAreaMinimumHeight);
-  text_area->setPlainText(receipt.text() + QStringLiteral("\n\n") + checkin_number_line(receipt.checkin_number));
+  text_area->setPlainText(receipt.text() + QStringLiteral("\n\n") + checkin_number_line(receipt.checkin_number, receipt.number_label, receipt.no_number));
   close_button = new QPushButton(close_text, this);
   close_button->setObjectName(QStringLiteral("ReceiptCloseButton"));
   close_button->setMinimumHeight(60);

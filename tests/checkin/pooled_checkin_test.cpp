@@ -56,8 +56,7 @@ class PooledCheckin : public ::testing::Test {
     const CheckinOutcome outcome = process_checkin(*processor_, patient_, kStore);
     if (outcome.failure) return {kUnexpected};
     if (!outcome.recorded()) return {kCheckinError};
-    receipts_ << receiptmsg(patient_, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info, {})
-                     .text();
+    receipts_ << claims_summary(outcome.claims_info);
     return {kWelcome};
   }
 
@@ -68,12 +67,8 @@ class PooledCheckin : public ::testing::Test {
     return 3 * count("connect") + count("execute") + count("commit") + count("rollback");
   }
   int records() const { return server_.query_value(checkin_, "SELECT COUNT(*) FROM patient_checkins").toInt(); }
-  // The claims summary line of the last on-screen receipt, or empty without one.
-  QString last_receipt_counts() const {
-    if (receipts_.isEmpty()) return QString();
-    const QStringList lines = receipts_.last().split(QLatin1Char('\n')).filter(QStringLiteral("{'Ready for Pickup'"));
-    return lines.value(0);
-  }
+  // The counts of the last recorded check-in in their summary form, or empty without one.
+  QString last_receipt_counts() const { return receipts_.isEmpty() ? QString() : receipts_.last(); }
 
   StandinServer server_{StandinServer::Pooling::on};
   LogCapture log_;

@@ -10,12 +10,12 @@ namespace {
 
 const char* const kJaneReceipt =
     "Customer checked in:\n"
-    "JANE DOE (1001)\n"
-    "dobMonth: 01/02/1990\n"
-    "RX Information:\n"
-    "{'Ready for Pickup': 0, 'Billing': 1, 'Dispensing': 0, 'Filed Rx': 0}\n"
-    "No. of New RX: 1\n"
-    "Reason: kiosk checkin";
+    "JANE DOE\n"
+    "Date of Birth: 01/02/1990 (January 2, 1990)\n"
+    "Your prescriptions at this store:\n"
+    "Billing: 1 — we are checking it with your insurance\n"
+    "New prescriptions from your doctor: 1\n"
+    "Staff: check-in 2, patient 1001, kiosk checkin";
 
 using BarcodePath = KioskEndToEnd;
 
@@ -27,7 +27,8 @@ TEST_F(BarcodePath, OwnStoreChecksInWithoutAQuestion) {
   scan(" 1-1001 ");
 
   EXPECT_EQ(answerer.seen_titles(), QStringList({"Confirm Customer Information", "Success"}));
-  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].dob.toString().startsWith("1990-01-02 00:00:00"));
@@ -58,7 +59,8 @@ TEST_F(BarcodePath, EnterConfirmsAndEscapeCancels) {
   EXPECT_EQ(cancelled, "Check-in cancelled. Please try again or contact staff.");
   EXPECT_TRUE(checkins().empty());
   scan("1-1001");
-  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   EXPECT_EQ(checkins().size(), 1u);
   EXPECT_TRUE(testing::prints_barcode(only_receipt()));
 }
@@ -79,15 +81,20 @@ TEST_F(BarcodePath, OtherStoreAnsweredYesChecksInForTheOwnStore) {
   EXPECT_EQ(question,
             "The scanned barcode is for store Harbour Test (ID: 2), but you are currently at Main Street Test (ID: 1). "
             "Are you sure you want to proceed with check-in at this location?");
-  EXPECT_EQ(success, "Customer checked in: OTTO OTHER\nYour check-in number is 2.");
+  EXPECT_EQ(success, "Customer checked in: OTTO OTHER\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].patient_no, 2001);
   EXPECT_EQ(rows[0].store_id, "1");
   EXPECT_TRUE(testing::prints_receipt(only_receipt(), 2,
-            "Customer checked in:\nOTTO OTHER (2001)\ndobMonth: 07/08/1975\nRX Information:\n"
-            "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 0\n"
-            "Reason: kiosk checkin",
+            "Customer checked in:\n"
+            "OTTO OTHER\n"
+            "Date of Birth: 07/08/1975 (July 8, 1975)\n"
+            "Your prescriptions at this store:\n"
+            "No prescriptions are waiting for you right now.\n"
+            "New prescriptions from your doctor: 0\n"
+            "Staff: check-in 2, patient 2001, kiosk checkin",
             true));
   // The counter advanced is the kiosk's own store's.
   EXPECT_EQ(server.query_value(checkin_db, "SELECT checkin_count FROM pt_checkin_meta WHERE store_id = '1'"), 2);

@@ -116,16 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
     EachConnection, SlowLoginOnACheckinConnection,
     ::testing::Values(
         // The counts go on as zeros; the customer is checked in.
-        SlowLogin{"claims", true, 1, "Success", "Customer checked in: JANE DOE\nYour check-in number is 2.",
+        SlowLogin{"claims", true, 1, "Success", "Customer checked in: JANE DOE\nYour check-in number is 2.\n"
+            "Please have a seat; the pharmacy team will call your number.",
                   true, 2, 2,
-                  "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}"},
+                  "No prescriptions are waiting for you right now."},
         // No count of new prescriptions: "None" on the receipt.
-        SlowLogin{"new_prescriptions", true, 2, "Success", "Customer checked in: JANE DOE\nYour check-in number is 2.",
+        SlowLogin{"new_prescriptions", true, 2, "Success", "Customer checked in: JANE DOE\nYour check-in number is 2.\n"
+            "Please have a seat; the pharmacy team will call your number.",
                   true, 2, 2,
-                  "No. of New RX: None"},
+                  "We could not check for new prescriptions from your doctor. Please ask at the counter."},
         // No record connection (the number and the record share it): nothing written, the counter
         // untouched.
-        SlowLogin{"record", false, 0, "Error", "Error during check-in", false, QVariant(), QVariant(), nullptr}),
+        SlowLogin{"record", false, 0, "Error",
+                  "We could not finish your check-in. Please try again, or see the pharmacy staff.", false, QVariant(),
+                  QVariant(), nullptr}),
     [](const ::testing::TestParamInfo<SlowLogin>& info) { return std::string(info.param.label); });
 
 // --- A lookup that fails or times out, on each path --------------------------------------------
@@ -230,7 +234,7 @@ TEST_F(DatabaseFaults, CounterLockHeldLongerThanTheQueryLimit) {
   held.reset();
   holder.reset();
 
-  EXPECT_EQ(message, "Error during check-in");
+  EXPECT_EQ(message, "We could not finish your check-in. Please try again, or see the pharmacy staff.");
   // One statement, waiting for the lock up to the query limit.
   EXPECT_LT(elapsed_ms, kLimitMs + kSlackMs);
   QStringList timed_out;
@@ -254,7 +258,7 @@ TEST_F(DatabaseFaults, InsertTimingOutWritesNothingAndSpendsNoNumber) {
   answer_timed("Error", &message, &elapsed_ms);
   scan("1-1001");
 
-  EXPECT_EQ(message, "Error during check-in");
+  EXPECT_EQ(message, "We could not finish your check-in. Please try again, or see the pharmacy staff.");
   EXPECT_LT(elapsed_ms, kLimitMs + kSlackMs);
   EXPECT_EQ(counter(), QVariant());  // the store's first row was not made
   expect_no_checkin();
@@ -304,7 +308,8 @@ TEST_F(DatabaseFaults, IndicatorCoversEveryStepAndInputIsIgnoredMeanwhile) {
   scan("1-1001");
   sampler.stop();
 
-  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   // The four steps (lookup, counts, record, printer) each last round trips of 100 ms.
   EXPECT_GT(covered, 5);
   EXPECT_EQ(covered_under_a_dialog, 0);

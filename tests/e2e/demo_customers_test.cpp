@@ -58,12 +58,20 @@ TEST_F(DemoCustomers, BarcodeOfMariaGarcia) {
   confirm_and_check_in(&shown, &success);
   screen->scan("101-1001");
   EXPECT_EQ(shown, "Name: Maria Garcia Date of Birth: 03/07/1985");
-  EXPECT_EQ(success, "Customer checked in: Maria Garcia\nYour check-in number is 42.");
+  EXPECT_EQ(success, "Customer checked in: Maria Garcia\nYour check-in number is 42.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   ASSERT_TRUE(printer.wait_for_connections(1));
   EXPECT_TRUE(testing::prints_receipt(printer.connections()[0].bytes, 42,
-            "Customer checked in:\nMaria Garcia (1001)\ndobMonth: 03/07/1985\nRX Information:\n"
-            "{'Ready for Pickup': 1, 'Billing': 2, 'Dispensing': 1, 'Filed Rx': 1}\nNo. of New RX: 2\n"
-            "Reason: kiosk checkin",
+            "Customer checked in:\n"
+            "Maria Garcia\n"
+            "Date of Birth: 03/07/1985 (March 7, 1985)\n"
+            "Your prescriptions at this store:\n"
+            "Ready for Pickup: 1 — ready at the pharmacy counter now\n"
+            "Billing: 2 — we are checking it with your insurance\n"
+            "Dispensing: 1 — the pharmacist is preparing and checking it\n"
+            "Filed Rx: 1 — on file for later; ask us when you want it filled\n"
+            "New prescriptions from your doctor: 2\n"
+            "Staff: check-in 42, patient 1001, kiosk checkin",
             true));
   EXPECT_EQ(server.query_value(checkin, "SELECT MAX(checkin_count) FROM patient_checkins"), 42);
 }
@@ -123,12 +131,17 @@ TEST_F(DemoCustomers, NewCustomerWithAnElectronicPrescription) {
   });
   answerer.expect("Success", record_text_and_accept(&success));
   screen->scan("04041980");
-  EXPECT_EQ(success, "New customer checked in: LINH NGUYEN\nYour check-in number is 42.");
+  EXPECT_EQ(success, "New customer checked in: LINH NGUYEN\nYour check-in number is 42.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   ASSERT_TRUE(printer.wait_for_connections(1));
   EXPECT_TRUE(testing::prints_receipt(printer.connections()[0].bytes, 42,
-            "Customer checked in:\nLINH NGUYEN (NEW)\ndobMonth: 04/04/1980\nRX Information:\n"
-            "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 1\n"
-            "Reason: kiosk checkin",
+            "Customer checked in:\n"
+            "LINH NGUYEN\n"
+            "Date of Birth: 04/04/1980 (April 4, 1980)\n"
+            "Your prescriptions at this store:\n"
+            "No prescriptions are waiting for you right now.\n"
+            "New prescriptions from your doctor: 1\n"
+            "Staff: check-in 42, patient NEW, kiosk checkin",
             false));
 }
 

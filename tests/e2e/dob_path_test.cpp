@@ -21,7 +21,8 @@ TEST_F(DateOfBirthPath, PhoneOrMobileDigitsCheckIn) {
     answer_confirmation_yes();
     answer_success(&success);
     tap_on_number_pad("01021990");
-    EXPECT_EQ(success, QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.").arg(number++));
+    EXPECT_EQ(success, QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.\n"
+        "Please have a seat; the pharmacy team will call your number.").arg(number++));
   }
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 2u);
@@ -31,7 +32,7 @@ TEST_F(DateOfBirthPath, PhoneOrMobileDigitsCheckIn) {
   EXPECT_EQ(rows[1].checkin_count, 3);
   ASSERT_TRUE(printer.wait_for_connections(2));
   for (const CapturingPrinter::Connection& receipt : printer.connections()) {
-    EXPECT_TRUE(testing::prints_lines(receipt.bytes, {"Customer checked in:", "JANE DOE (1001)"}));
+    EXPECT_TRUE(testing::prints_lines(receipt.bytes, {"Customer checked in:", "JANE DOE"}));
   }
 }
 
@@ -52,7 +53,8 @@ TEST_F(DateOfBirthPath, NotFoundThenNewCustomerRegisters) {
   answer_success(&success);
   scan("01021990");
 
-  EXPECT_EQ(success, "New customer checked in: JO NEW\nYour check-in number is 2.");
+  EXPECT_EQ(success, "New customer checked in: JO NEW\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first_name, "JO");
@@ -65,9 +67,13 @@ TEST_F(DateOfBirthPath, NotFoundThenNewCustomerRegisters) {
   EXPECT_TRUE(log.contains("INFO - Check-in record inserted: NEW, JO, NEW, new customer kiosk checkin"));
 
   const QString text =
-      "Customer checked in:\nJO NEW (NEW)\ndobMonth: 01/02/1990\nRX Information:\n"
-      "{'Ready for Pickup': 0, 'Billing': 0, 'Dispensing': 0, 'Filed Rx': 0}\nNo. of New RX: 1\n"
-      "Reason: kiosk checkin";
+      "Customer checked in:\n"
+      "JO NEW\n"
+      "Date of Birth: 01/02/1990 (January 2, 1990)\n"
+      "Your prescriptions at this store:\n"
+      "No prescriptions are waiting for you right now.\n"
+      "New prescriptions from your doctor: 1\n"
+      "Staff: check-in 2, patient NEW, kiosk checkin";
   EXPECT_TRUE(testing::prints_receipt(only_receipt(), 2, text, false));
   EXPECT_EQ(screen->kiosk().current_focused_input, screen->kiosk().main_input);
 }
@@ -85,7 +91,8 @@ TEST_F(DateOfBirthPath, NewCustomerPhoneIsKeptAsTyped) {
   });
   answer_success(&success);
   scan("01021990");
-  EXPECT_EQ(success, "New customer checked in: Ann Lee\nYour check-in number is 2.");
+  EXPECT_EQ(success, "New customer checked in: Ann Lee\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first_name, "Ann");
@@ -123,7 +130,8 @@ TEST_F(DateOfBirthPath, NotFoundThenAddressNumber) {
     }
     scan("01021990");
     if (c.found) ++checked_in;
-    EXPECT_EQ(outcome, c.found ? QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.")
+    EXPECT_EQ(outcome, c.found ? QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.\n"
+        "Please have a seat; the pharmacy team will call your number.")
                                      .arg(checked_in + 1)
                                : QStringLiteral("Customer not found. Please contact staff for assistance."));
     EXPECT_EQ(static_cast<int>(checkins().size()), checked_in);
@@ -188,7 +196,8 @@ TEST_F(DateOfBirthPath, RegistrationRefusesBadInputUntilCorrected) {
   scan("01021990");
   EXPECT_EQ(names_message, "Please enter both first and last name.");
   EXPECT_EQ(phone_message, "Please enter a valid 10-digit phone number.");
-  EXPECT_EQ(success, QString::fromUtf8("New customer checked in: 小明 王\nYour check-in number is 2."));
+  EXPECT_EQ(success, QString::fromUtf8("New customer checked in: 小明 王\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number."));
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first_name, QString::fromUtf8("小明"));

@@ -24,13 +24,14 @@ TEST_F(PickupCodePath, RightYearChecksIn) {
   answer_success(&success);
   tap_on_number_pad("1001");
 
-  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.");
+  EXPECT_EQ(success, "Customer checked in: JANE DOE\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
   const std::vector<CheckinRow> rows = checkins();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].patient_no, 1001);
   EXPECT_EQ(rows[0].store_id, "1");
   const QByteArray receipt = only_receipt();
-  EXPECT_TRUE(testing::prints_lines(receipt, {"Customer checked in:", "JANE DOE (1001)"}));
+  EXPECT_TRUE(testing::prints_lines(receipt, {"Customer checked in:", "JANE DOE"}));
   EXPECT_TRUE(testing::prints_barcode(receipt));
   // The birth-year field has gone; the home page's pad types into the main input again.
   EXPECT_EQ(screen->kiosk().current_focused_input, screen->kiosk().main_input);
@@ -84,7 +85,8 @@ TEST_F(PickupCodePath, RepeatedLookupComparesTheStartOfTheAddress) {
     }
     scan("1001");
     if (c.found) ++checked_in;
-    EXPECT_EQ(outcome, c.found ? QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.")
+    EXPECT_EQ(outcome, c.found ? QStringLiteral("Customer checked in: JANE DOE\nYour check-in number is %1.\n"
+        "Please have a seat; the pharmacy team will call your number.")
                                      .arg(checked_in + 1)
                                : QStringLiteral("Customer not found. Please contact staff for assistance."));
     EXPECT_EQ(static_cast<int>(checkins().size()), checked_in);

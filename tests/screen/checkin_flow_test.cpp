@@ -43,11 +43,16 @@ using sql::kNewPrescriptionsByPhone;
 
 const QString kStore = testing::kSceneStore;
 const QString kUnexpected = QStringLiteral("error: T(An unexpected error occurred. Please try again.)");
-const QString kCheckinError = QStringLiteral("error: T(Error during check-in)");
+const QString kCheckinError =
+    QStringLiteral("error: T(We could not finish your check-in. Please try again, or see the pharmacy staff.)");
+const QString kNumberLabel = QStringLiteral("T(Check-in Number)");
 const QString kWelcome = QStringLiteral("success: T(Customer checked in: Ana Diaz)");
 using testing::kBarcodeShown;
 // The success box with the check-in number it names.
-QString welcome_with(int number) { return kWelcome + QStringLiteral("\nT(Your check-in number is %1.)").arg(number); }
+QString welcome_with(int number) {
+  return kWelcome + QStringLiteral("\nT(Your check-in number is %1.)").arg(number) +
+         QStringLiteral("\nT(Please have a seat; the pharmacy team will call your number.)");
+}
 
 // The scene's databases with a real kiosk screen over them, every text translated as T(key).
 // Its check-ins run through the screen's CheckinFlow; every box they open is answered and
@@ -134,11 +139,11 @@ TEST_F(CheckinFlowTest, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) {
   // The printed receipt, byte for byte, with the barcode of 12345+'^'.
   ASSERT_TRUE(printer_.wait_for_connections(1));
   const QByteArray stream = printer_.connections().at(0).bytes;
-  const QString text = receipt_of(QStringLiteral("12345"), claims_line(3, 0, 1, 0), QStringLiteral("None"));
-  EXPECT_TRUE(testing::prints_receipt(stream, 2, text, true));
+  const QString text = receipt_of(QStringLiteral("12345"), claims_line(3, 0, 1, 0), QStringLiteral("None"), "2");
+  EXPECT_TRUE(testing::prints_receipt(stream, 2, text, true, kNumberLabel));
   QByteArray expected;
   for (const QByteArray& write :
-       receipt_stream(Receipt{text.split(QLatin1Char('\n')), 2, QStringLiteral("12345+'^'")},
+       receipt_stream(Receipt{text.split(QLatin1Char('\n')), 2, QStringLiteral("12345+'^'"), kNumberLabel},
                       testing::build_receipt_fonts(), testing::kPaperDots)) {
     expected += write;
   }
@@ -197,18 +202,19 @@ TEST_F(CheckinFlowTest, NewCustomerIsRecordedWithoutClaimsOrBarcode) {
 
   scene.process_checkin(patient, printer_.ip(), printer_.port());
 
-  EXPECT_EQ(scene.shown, QStringList{"success: T(New customer checked in: Ana Diaz)\nT(Your check-in number is 2.)"});
+  EXPECT_EQ(scene.shown, QStringList{"success: T(New customer checked in: Ana Diaz)\nT(Your check-in number is 2.)\n"
+                                     "T(Please have a seat; the pharmacy team will call your number.)"});
   EXPECT_EQ(scene.records_at_success, QList<int>{1});
   ASSERT_TRUE(printer_.wait_for_connections(1));
   const QByteArray stream = printer_.connections().at(0).bytes;
-  const QString text = receipt_of(QStringLiteral("NEW"), claims_line(0, 0, 0, 0), QStringLiteral("1"));
+  const QString text = receipt_of(QStringLiteral("NEW"), claims_line(0, 0, 0, 0), QStringLiteral("1"), "2");
   QByteArray expected;
   for (const QByteArray& write :
-       receipt_stream(Receipt{text.split(QLatin1Char('\n')), 2, std::nullopt}, testing::build_receipt_fonts(),
-                      testing::kPaperDots)) {
+       receipt_stream(Receipt{text.split(QLatin1Char('\n')), 2, std::nullopt, kNumberLabel},
+                      testing::build_receipt_fonts(), testing::kPaperDots)) {
     expected += write;
   }
-  EXPECT_TRUE(testing::prints_receipt(stream, 2, text, false));
+  EXPECT_TRUE(testing::prints_receipt(stream, 2, text, false, kNumberLabel));
   EXPECT_TRUE(stream == expected);
 
   QStringList texts = server_.executed_texts();
@@ -287,7 +293,7 @@ TEST_F(CheckinFlowTest, FaultsEndAsDesigned) {
     QStringList log_prefixes;          // lines that must be in the log, each as a prefix
   };
   const auto receipt = [](const QString& claims, const QString& new_rx, const QString& number) {
-    return receipt_of("12345", claims, new_rx) + "\n\nCheck-in Number: " + number + kBarcodeShown;
+    return receipt_of("12345", claims, new_rx, number) + "\n\n" + testing::number_line(number) + kBarcodeShown;
   };
   const QString all_counts = claims_line(3, 2, 1, 1);
   const Case cases[] = {

@@ -66,11 +66,29 @@ const QStringList kKeys = {
     "New customer checked in: {0} {1}",
     "Customer checked in: {0} {1}",
     "Your check-in number is {0}.",
-    "Error during check-in",
+    "We could not finish your check-in. Please try again, or see the pharmacy staff.",
     "An unexpected error occurred. Please try again.",
+    "The receipt printer is out of paper. Your receipt is on the screen now; please show it at the pharmacy counter.",
+    "The receipt printer is not working right now. Your receipt is on the screen now; please show it at the "
+    "pharmacy counter.",
+    "Please have a seat; the pharmacy team will call your number.",
+    "Please have a seat; the pharmacy team will call your name.",
     "Customer checked in",
-    "dobMonth",
-    "Printer connection failed. Falling back to virtual printer.",
+    "Your prescriptions at this store:",
+    "{0}: {1} — {2}",
+    "No prescriptions are waiting for you right now.",
+    "New prescriptions from your doctor: {0}",
+    "We could not check for new prescriptions from your doctor. Please ask at the counter.",
+    "Check-in Number",
+    "none (please show this receipt at the counter)",
+    "Ready for Pickup",
+    "Billing",
+    "Dispensing",
+    "Filed Rx",
+    "ready at the pharmacy counter now",
+    "we are checking it with your insurance",
+    "the pharmacist is preparing and checking it",
+    "on file for later; ask us when you want it filled",
     "Is this you?",
     "Close",
     "Are you still there?",
@@ -258,9 +276,12 @@ TEST(DtlangFile, HasEveryKeyInEveryLanguageWithItsPlaceholders) {
       EXPECT_NE(texts[a], texts[b]) << a << " / " << b;
     }
   }
-  for (const QString& key : kKeys) {
-    EXPECT_EQ(table["en"][key], key == "dobMonth" ? QStringLiteral("Date of Birth") : key);
-  }
+  // The four states are keyed by the counts' own names; English says them as a customer would.
+  const QHash<QString, QString> english_states = {{"Ready for Pickup", "Ready for pickup"},
+                                                  {"Billing", "Waiting on insurance"},
+                                                  {"Dispensing", "Being prepared"},
+                                                  {"Filed Rx", "On file"}};
+  for (const QString& key : kKeys) EXPECT_EQ(table["en"][key], english_states.value(key, key));
 }
 
 TEST(DtlangFile, KeyListMatchesTheSources) {

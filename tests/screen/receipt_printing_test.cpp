@@ -29,7 +29,11 @@ namespace {
 using testing::CapturingPrinter;
 
 const QByteArray kEnd = QByteArray::fromHex("1B6405 1B69 1B6D");      // feed 5 lines, the two cuts
-const QString kFallbackKey = QStringLiteral("Printer connection failed. Falling back to virtual printer.");
+const QString kFallbackKey = QStringLiteral(
+    "The receipt printer is not working right now. Your receipt is on the screen now; please show it at the pharmacy "
+    "counter.");
+const QString kNoPaperKey = QStringLiteral(
+    "The receipt printer is out of paper. Your receipt is on the screen now; please show it at the pharmacy counter.");
 const QString kReceipt = QStringLiteral(
     "Customer checked in:\nAna Peña (12345)\nDate of Birth: 03/07/1961\nRX Information:\n"
     "{'Ready for Pickup': 3, 'Billing': 0, 'Dispensing': 1, 'Filed Rx': 0}\nNo. of New RX: None\n"
@@ -49,7 +53,9 @@ class ReceiptPrinter : public ::testing::Test {
 
   // The printer's image of the barcode data, dark bars on white.
   QImage barcode() const { return render_code128(kBarcodeData, testing::build_receipt_fonts().latin_family()); }
-  QString fallback_error() const { return QStringLiteral("error: T(") + kFallbackKey + QLatin1Char(')'); }
+  QString fallback_error(const QString& key = kFallbackKey) const {
+    return QStringLiteral("error: T(") + key + QLatin1Char(')');
+  }
 
   // Prints the receipt of `text` (with the barcode data when asked) through the screen's flow
   // to `ip` and `port` with `config`'s printer settings; what the customer saw goes to events_.
@@ -229,7 +235,9 @@ TEST_F(ReceiptPrinter, AsksThePrinterBeforeAndAfterTheJob) {
     const QStringList failures = log_.with_prefix(QStringLiteral("ERROR - Failed to print receipt: "));
     ASSERT_EQ(failures.size(), 1) << lines.toStdString();
     EXPECT_TRUE(failures[0].endsWith(QString::fromUtf8(c.failure))) << failures[0].toStdString();
-    EXPECT_EQ(events_, (QStringList{fallback_error(), QStringLiteral("window: ") + kReceipt +
+    // Out of paper is told as such; every other fault as a printer that is not working.
+    EXPECT_EQ(events_, (QStringList{fallback_error(c.state == State::PaperEnd ? kNoPaperKey : kFallbackKey),
+                                    QStringLiteral("window: ") + kReceipt +
                                                           QStringLiteral("\n\nCheck-in Number: 42")}));
   }
 }

@@ -73,8 +73,9 @@ TEST_F(TranslationFile, TextsAreReadAsUtf8) {
   EXPECT_EQ(table.value("sch").value("Submit"), QString::fromUtf8("提交"));
 }
 
-TEST(Lookup, GivesTheTextOrTheKeyWithAWarning) {
-  const Translations table = {{"en", {{"Submit", "Submit"}, {"Clear", "Clear"}}}, {"es", {{"Submit", "Enviar"}}}};
+TEST(Lookup, GivesTheTextOrTheEnglishTextWithAWarning) {
+  const Translations table = {{"en", {{"Submit", "Submit"}, {"Clear", "Clear"}, {"dobMonth", "Date of Birth"}}},
+                              {"es", {{"Submit", "Enviar"}}}};
   struct Case {
     const char* language;
     const char* key;
@@ -84,8 +85,11 @@ TEST(Lookup, GivesTheTextOrTheKeyWithAWarning) {
   const Case cases[] = {
       {"es", "Submit", "Enviar", false},
       {"en", "Submit", "Submit", false},
-      {"es", "Clear", "Clear", true},  // no fall-back to English
+      {"es", "Clear", "Clear", true},  // the English text
+      {"es", "dobMonth", "Date of Birth", true},  // the English text, never the key
+      {"xx", "dobMonth", "Date of Birth", true},
       {"xx", "Submit", "Submit", true},
+      {"es", "Nowhere", "Nowhere", true},  // English lacks it too: the key
       {"en", "", "", true},
   };
   LogCapture log;

@@ -107,17 +107,34 @@ QVariant CheckinScene::counter(const QString& store_id) const {
 }
 
 QString claims_line(int ready, int billing, int dispensing, int filed) {
-  return QStringLiteral("{'Ready for Pickup': %1, 'Billing': %2, 'Dispensing': %3, 'Filed Rx': %4}")
-      .arg(ready)
-      .arg(billing)
-      .arg(dispensing)
-      .arg(filed);
+  static const char* const names[] = {"Ready for Pickup", "Billing", "Dispensing", "Filed Rx"};
+  static const char* const meanings[] = {"ready at the pharmacy counter now", "we are checking it with your insurance",
+                                         "the pharmacist is preparing and checking it",
+                                         "on file for later; ask us when you want it filled"};
+  const int counts[] = {ready, billing, dispensing, filed};
+  QStringList lines;
+  for (int i = 0; i < 4; ++i) {
+    if (counts[i] == 0) continue;
+    lines << QStringLiteral("T(T(%1): %2 — T(%3))").arg(QString::fromUtf8(names[i])).arg(counts[i]).arg(
+                 QString::fromUtf8(meanings[i]));
+  }
+  if (lines.isEmpty()) lines << QStringLiteral("T(No prescriptions are waiting for you right now.)");
+  return lines.join(QLatin1Char('\n'));
 }
 
-QString receipt_of(const QString& patient_no, const QString& claims, const QString& new_rx) {
-  return QStringLiteral("T(Customer checked in):\nAna Diaz (%1)\nT(dobMonth): 03/07/1985\nRX Information:\n%2\n"
-                        "No. of New RX: %3\nReason: kiosk checkin")
-      .arg(patient_no, claims, new_rx);
+QString receipt_of(const QString& patient_no, const QString& claims, const QString& new_rx, const QString& number) {
+  const QString new_rx_line =
+      new_rx == QLatin1String("None")
+          ? QStringLiteral("T(We could not check for new prescriptions from your doctor. Please ask at the counter.)")
+          : QStringLiteral("T(New prescriptions from your doctor: %1)").arg(new_rx);
+  return QStringLiteral("T(Customer checked in):\nAna Diaz\nT(Date of Birth): 03/07/1985 (March 7, 1985)\n"
+                        "T(Your prescriptions at this store:)\n%1\n%2\nStaff: check-in %3, patient %4, kiosk checkin")
+      .arg(claims, new_rx_line, number == QLatin1String("None") ? QStringLiteral("none") : number, patient_no);
+}
+
+QString number_line(const QString& number) {
+  return QStringLiteral("T(Check-in Number): ") +
+         (number == QLatin1String("None") ? QStringLiteral("T(none (please show this receipt at the counter))") : number);
 }
 
 QString sql_time(int days_ago, int hours_ago) {

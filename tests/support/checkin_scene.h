@@ -52,10 +52,14 @@ struct CheckinScene {
   int claims_seeded = 0;
 };
 
-// "{'Ready for Pickup': 3, 'Billing': 0, 'Dispensing': 1, 'Filed Rx': 0}".
+// The receipt's state lines under the translation T(...): one per count that is not 0, or the
+// line that says nothing is waiting.
 QString claims_line(int ready, int billing, int dispensing, int filed);
-// The seven receipt lines of Ana Diaz under the translation T(...).
-QString receipt_of(const QString& patient_no, const QString& claims, const QString& new_rx);
+// The receipt lines of Ana Diaz (born 03/07/1985) under the translation T(...); `new_rx` and
+// `number` "None" for no count and no check-in number.
+QString receipt_of(const QString& patient_no, const QString& claims, const QString& new_rx, const QString& number);
+// The on-screen receipt's number line under T(...); "None" for no number.
+QString number_line(const QString& number);
 // The local time `days_ago` days and `hours_ago` hours ago, as SQL text.
 QString sql_time(int days_ago, int hours_ago = 0);
 // A stored value for comparisons: NULL, or its text.

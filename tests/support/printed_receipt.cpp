@@ -71,20 +71,23 @@ std::vector<BitImage> printed_images(const QByteArray& job) {
   return images;
 }
 
-std::vector<BitImage> text_images(std::optional<std::int64_t> number, const QString& text, bool with_label) {
+std::vector<BitImage> text_images(std::optional<std::int64_t> number, const QString& text, bool with_label,
+                                  const QString& number_label) {
   std::vector<BitImage> images;
-  for (const BitImage& image : receipt_text_rasters(number, text, with_label, build_receipt_fonts(), kPaperDots)) {
+  for (const BitImage& image :
+       receipt_text_rasters(number, text, with_label, build_receipt_fonts(), kPaperDots, number_label)) {
     images.push_back(packed(image));
   }
   return images;
 }
 
 ::testing::AssertionResult prints_receipt(const QByteArray& job, std::optional<std::int64_t> number,
-                                          const QString& text, bool with_barcode) {
+                                          const QString& text, bool with_barcode,
+                                          const QString& number_label) {
   if (!job.startsWith(kStart)) return ::testing::AssertionFailure() << "the job does not start with ESC @, ESC a 1";
   if (!job.endsWith(kEnd)) return ::testing::AssertionFailure() << "the job does not end with the feed and the cuts";
   const std::vector<BitImage> printed = printed_images(job);
-  const std::vector<BitImage> expected = text_images(number, text, with_barcode);
+  const std::vector<BitImage> expected = text_images(number, text, with_barcode, number_label);
   const std::size_t want = expected.size() + (with_barcode ? 1 : 0);
   if (printed.size() != want) {
     return ::testing::AssertionFailure() << printed.size() << " images printed, " << want << " expected";

@@ -32,12 +32,15 @@ std::vector<BitImage> printed_images(const QByteArray& job);
 
 // The text images the kiosk prints: the check-in number when given, then each line of `text`,
 // the last one with the "Scan Barcode:" label when `with_label`.
-std::vector<BitImage> text_images(std::optional<std::int64_t> number, const QString& text, bool with_label);
+std::vector<BitImage> text_images(std::optional<std::int64_t> number, const QString& text, bool with_label,
+                                  const QString& number_label = QStringLiteral("Check-in Number"));
 
 // `job` is one whole receipt: initialise and centre, the text images of `number` and `text`,
 // with a barcode the label and one more image (narrower than the paper), the feed and the cuts.
+// `number_label` is the words in front of the number, in the receipt's language.
 ::testing::AssertionResult prints_receipt(const QByteArray& job, std::optional<std::int64_t> number,
-                                          const QString& text, bool with_barcode);
+                                          const QString& text, bool with_barcode,
+                                          const QString& number_label = QStringLiteral("Check-in Number"));
 
 // `job` prints these lines one after the other, somewhere (as plain lines, without the label).
 ::testing::AssertionResult prints_lines(const QByteArray& job, const QStringList& lines);
