@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
       });
       held.reset();
       holder.reset();
-      if (run.text != QLatin1String("Error during check-in")) state.SkipWithError("not the check-in error");
+      if (run.text != QLatin1String("We could not finish your check-in. Please try again, or see the pharmacy staff.")) {
+        state.SkipWithError("not the check-in error");
+      }
       state.SetIterationTime(run.seconds);
     }
   })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -90,8 +90,9 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
 
   load_translations();
 
-  current_language = settings.default_language;
-  default_language_ = settings.default_language;
+  // A code the table lacks would show no language as chosen and every text in English anyway.
+  current_language = starting_language(translations, settings.default_language);
+  default_language_ = current_language;
   store_name = settings.store_name;
   default_input_style = QStringLiteral("QLineEdit { background-color: white; }");
 

@@ -67,6 +67,12 @@ Translations read_translations(const QString& path) {
   }
 }
 
+QString starting_language(const Translations& table, const QString& code) {
+  if (table.contains(code)) return code;
+  log::warning(QStringLiteral("Unknown default_language '") + code + QStringLiteral("': the kiosk starts in English"));
+  return QString::fromLatin1(kFallbackLanguage);
+}
+
 QString lookup_translation(const Translations& table, const QString& language, const QString& key) {
   const auto language_entry = table.constFind(language);
   if (language_entry != table.constEnd()) {

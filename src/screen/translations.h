@@ -23,6 +23,11 @@ Translations read_translations(const QString& path);
 // The language whose texts stand in for a missing language or a missing translation.
 inline constexpr char kFallbackLanguage[] = "en";
 
+// The language in force for a configured `default_language`: the code itself when the table
+// holds it; otherwise English (kFallbackLanguage), with the one warning "Unknown
+// default_language '{code}': the kiosk starts in English".
+QString starting_language(const Translations& table, const QString& code);
+
 // The text of `key` in `language`. When the language or the key is missing, logs the warning
 // "Translation not found for key: '{key}' in language: {language}" and gives the English text
 // of the key, or the key unchanged when English lacks it too.

@@ -108,6 +108,16 @@ TEST(Lookup, GivesTheTextOrTheEnglishTextWithAWarning) {
   EXPECT_EQ(log.lines(), QStringList{"WARNING - Translation not found for key: 'Submit' in language: en"});
 }
 
+// A configured language the table lacks starts the kiosk in English, with one warning.
+TEST(StartingLanguage, IsTheConfiguredCodeOrEnglishWithOneWarning) {
+  const Translations table = {{"en", {{"Submit", "Submit"}}}, {"es", {{"Submit", "Enviar"}}}};
+  LogCapture log;
+  EXPECT_EQ(starting_language(table, "es"), "es");
+  EXPECT_EQ(log.lines(), QStringList{});
+  EXPECT_EQ(starting_language(table, "spanish"), "en");
+  EXPECT_EQ(log.lines(), QStringList{"WARNING - Unknown default_language 'spanish': the kiosk starts in English"});
+}
+
 TEST(FillPlaceholders, FillsWhatItCanAndLeavesTheRest) {
   struct Case {
     QString text;
