@@ -1,9 +1,13 @@
 #include "support/resident_memory.h"
 
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+// psapi.h after windows.h, which it needs.
+#include <psapi.h>
 #endif
 
 // AddressSanitizer keeps freed memory in quarantine instead of reusing it, so resident memory
@@ -15,7 +19,7 @@
 #define KIOSK_MEASURES_RESIDENT_MEMORY 0
 #endif
 #endif
-#if !defined(KIOSK_MEASURES_RESIDENT_MEMORY) && defined(Q_OS_LINUX)
+#if !defined(KIOSK_MEASURES_RESIDENT_MEMORY) && (defined(Q_OS_LINUX) || defined(Q_OS_WIN))
 #define KIOSK_MEASURES_RESIDENT_MEMORY 1
 #endif
 #ifndef KIOSK_MEASURES_RESIDENT_MEMORY
@@ -25,7 +29,7 @@
 namespace kiosk::testing {
 namespace {
 
-#if KIOSK_MEASURES_RESIDENT_MEMORY
+#if KIOSK_MEASURES_RESIDENT_MEMORY && defined(Q_OS_LINUX)
 // A "Name:   1234 kB" line of /proc/self/status, in bytes.
 std::optional<qint64> status_bytes(const QByteArray& name) {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -45,25 +49,53 @@ bool reset_peak() {
   QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
   return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
 }
+
+std::optional<qint64> resident_now() {
+  if (!reset_peak()) return std::nullopt;
+  return status_bytes("VmRSS");
+}
+
+std::optional<qint64> resident_peak() { return status_bytes("VmHWM"); }
+#elif KIOSK_MEASURES_RESIDENT_MEMORY && defined(Q_OS_WIN)
+std::optional<PROCESS_MEMORY_COUNTERS> memory_counters() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+  return counters;
+}
+
+std::optional<qint64> resident_now() {
+  const std::optional<PROCESS_MEMORY_COUNTERS> counters = memory_counters();
+  if (!counters || counters->WorkingSetSize == 0) return std::nullopt;
+  return static_cast<qint64>(counters->WorkingSetSize);
+}
+
+std::optional<qint64> resident_peak() {
+  const std::optional<PROCESS_MEMORY_COUNTERS> counters = memory_counters();
+  if (!counters || counters->PeakWorkingSetSize == 0) return std::nullopt;
+  return static_cast<qint64>(counters->PeakWorkingSetSize);
+}
 #endif
 
 }  // namespace
 
 PeakResidentGrowth::PeakResidentGrowth() {
 #if KIOSK_MEASURES_RESIDENT_MEMORY
-  if (reset_peak()) start_ = status_bytes("VmRSS");
+  start_ = resident_now();
 #endif
 }
 
 std::optional<qint64> PeakResidentGrowth::bytes() const {
 #if KIOSK_MEASURES_RESIDENT_MEMORY
   if (!start_) return std::nullopt;
-  const std::optional<qint64> peak = status_bytes("VmHWM");
+  const std::optional<qint64> peak = resident_peak();
   if (!peak) return std::nullopt;
   return *peak - *start_;
 #else
   return std::nullopt;
 #endif
 }
+
+bool PeakResidentGrowth::measured_here() { return KIOSK_MEASURES_RESIDENT_MEMORY != 0; }
 
 }  // namespace kiosk::testing
