@@ -21,8 +21,9 @@
 namespace kiosk::testing {
 namespace {
 
-// Short enough for a test, long enough that the answers before them come first.
-constexpr IdleDurations kShortWaits{60000, 250, 500};
+// Short enough for a test, long enough that the answers before them come first, also under Wine
+// on a loaded machine, where a dialog can wait a few hundred milliseconds for its answer.
+constexpr IdleDurations kShortWaits{60000, 1000, 500};
 
 // Every text a visible widget of the application shows: labels, fields, buttons, text areas and
 // window titles.
@@ -55,7 +56,8 @@ TEST_F(WalkAway, AConfirmationLeftIdleIsClosedAndNobodyIsCheckedIn) {
     const char* label;
     int latency_ms;
   };
-  const Case cases[] = {{"database answers at once", 0}, {"lookup slower than the wait", 120}};
+  // One round trip alone outlasts the wait, however few the look-up makes.
+  const Case cases[] = {{"database answers at once", 0}, {"lookup slower than the wait", 1200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     server.set_latency_ms(c.latency_ms);
