@@ -1,0 +1,117 @@
+// The real kiosk program on an X server with a real window manager (openbox), watched and typed
+// into from outside as a customer's scanner types: however a window of the kiosk closes, the
+// main window is active again with the keyboard focus in the main input, so the next scan always
+// arrives.
+#include "app/startup_deployment.h"
+#include "support/x11_display.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kiosk {
+namespace {
+
+using testing::Deployment;
+using testing::X11Display;
+using testing::X11Window;
+
+constexpr int kLimitMs = 30000;  // a watchdog only: every step takes moments
+// A keyboard-wedge scanner's pace, and a scan that finds the patient seeded below.
+constexpr int kScannerKeyGapMs = 5;
+const QString kScan = QStringLiteral("1-1001");
+const QString kMainWindowTitle = QStringLiteral("Check-In Kiosk");
+
+// The kiosk program on its own X server, with what it wrote to standard output.
+class RealKiosk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.started()) << display.why().toStdString();
+    deployment.databases.exec(deployment.store_database,
+                              "INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES "
+                              "(1001, 'Ana', 'Rivera', '1980-01-05 00:00:00', '5550101234')");
+    deployment.write_config();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    kiosk.setProcessEnvironment(environment);
+    kiosk.setWorkingDirectory(deployment.path("work"));
+    kiosk.setProcessChannelMode(QProcess::MergedChannels);
+    kiosk.start(QDir(qEnvironmentVariable("KIOSK_BUILD_DIR")).filePath(QStringLiteral("bin/kiosk")), {});
+    ASSERT_TRUE(kiosk.waitForStarted(kLimitMs)) << kiosk.errorString().toStdString();
+    ASSERT_TRUE(wait_for_output("Focus set to main_input", 1)) << output.toStdString();
+  }
+
+  void TearDown() override {
+    if (kiosk.state() == QProcess::NotRunning) return;
+    kiosk.terminate();
+    if (!kiosk.waitForFinished(kLimitMs)) kiosk.kill();
+    kiosk.waitForFinished(kLimitMs);
+  }
+
+  bool wait_for_output(const QByteArray& text, int times) {
+    QElapsedTimer waited;
+    waited.start();
+    while (output.count(text) < times && waited.elapsed() < kLimitMs && kiosk.state() == QProcess::Running) {
+      kiosk.waitForReadyRead(50);
+      output += kiosk.readAll();
+    }
+    return output.count(text) >= times;
+  }
+
+  // Waits until the kiosk's window titled `title` is the active window and holds the keyboard
+  // focus; on failure says which windows were.
+  ::testing::AssertionResult wait_until_active(const QString& title) {
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<X11Window> active;
+    std::optional<X11Window> focus;
+    while (waited.elapsed() < kLimitMs) {
+      active = display.active_window();
+      focus = display.focus_window();
+      const auto is_it = [&](const std::optional<X11Window>& window) {
+        return window && window->pid == kiosk.processId() && window->title == title;
+      };
+      if (is_it(active) && is_it(focus)) return ::testing::AssertionSuccess();
+      QThread::msleep(20);
+      output += kiosk.readAll();
+    }
+    const auto name = [](const std::optional<X11Window>& window) {
+      return window ? "'" + window->title.toStdString() + "'" : std::string("none");
+    };
+    return ::testing::AssertionFailure() << "wanted '" << title.toStdString() << "' active with the focus; active "
+                                         << name(active) << ", focus " << name(focus);
+  }
+
+  X11Display display;
+  Deployment deployment;  // its environment and working directory are the program's
+  QProcess kiosk;
+  QByteArray output;
+};
+
+// At start-up, and after the confirmation and then the error box have closed, eight times over:
+// the main window is active with the focus, and the next scan reaches the kiosk.
+TEST_F(RealKiosk, TheNextScanArrivesAfterEveryClosedWindow) {
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  for (int visit = 1; visit <= 8; ++visit) {
+    SCOPED_TRACE(visit);
+    display.type(kScan, kScannerKeyGapMs, true);
+    ASSERT_TRUE(wait_for_output("Processing barcode: " + kScan.toUtf8(), visit)) << output.toStdString();
+    ASSERT_TRUE(wait_until_active(QStringLiteral("Confirm Customer Information")));
+    display.press_escape();  // No: the check-in is cancelled, and the error box says so
+    ASSERT_TRUE(wait_until_active(QStringLiteral("Error")));
+    display.press_return();
+    ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  }
+  EXPECT_EQ(deployment.databases.query_value(deployment.checkin_database, "SELECT COUNT(*) FROM patient_checkins")
+                .toInt(),
+            0);
+}
+
+}  // namespace
+}  // namespace kiosk
