@@ -91,6 +91,22 @@ DeploymentSettings read_deployment_settings() {
       positive_number(setting("KIOSK_DB_QUERY_TIMEOUT_S", QStringLiteral("db_query_timeout_s"), file),
                       DatabaseTimeLimits::kMaxSeconds, limits.query_timeout_s, QStringLiteral("db_query_timeout_s"),
                       settings.unusable));
+  IdleWaits& waits = settings.idle_waits;
+  const struct {
+    const char* variable;
+    const char* key;
+    int* seconds;
+  } idle_settings[] = {
+      {"KIOSK_HOME_PAGE_IDLE_S", "home_page_idle_s", &waits.home_page_s},
+      {"KIOSK_OPEN_WINDOW_IDLE_S", "open_window_idle_s", &waits.open_window_s},
+      {"KIOSK_STILL_THERE_COUNTDOWN_S", "still_there_countdown_s", &waits.countdown_s},
+      {"KIOSK_END_OF_VISIT_IDLE_S", "end_of_visit_idle_s", &waits.end_of_visit_s},
+  };
+  for (const auto& idle : idle_settings) {
+    const QString key = QString::fromLatin1(idle.key);
+    *idle.seconds = static_cast<int>(
+        positive_number(setting(idle.variable, key, file), IdleWaits::kMaxSeconds, 0, key, settings.unusable));
+  }
   return settings;
 }
 

@@ -23,6 +23,16 @@ struct DatabaseTimeLimits {
   int query_timeout_s = 10;
 };
 
+// The walk-away safety's waits as deployed, in whole seconds from 1 to kMaxSeconds; 0 where not
+// set, and the screen's own defaults then stand.
+struct IdleWaits {
+  static constexpr int kMaxSeconds = 3600;
+  int home_page_s = 0;     // nobody at the home page: it goes back to its first state
+  int open_window_s = 0;   // a box or dialog left alone: "Are you still there?"
+  int countdown_s = 0;     // the notice's countdown to the reset
+  int end_of_visit_s = 0;  // the success box and the on-screen receipt close by themselves
+};
+
 struct DeploymentSettings {
   std::string encryption_key;  // Fernet key of encrypted_config.json; empty when not set
   QString update_server_url;   // empty when not set
@@ -39,6 +49,7 @@ struct DeploymentSettings {
   // (within range); their defaults stand.
   QStringList unusable;
   DatabaseTimeLimits database_time_limits;
+  IdleWaits idle_waits;
 };
 
 // Each value from its environment variable (KIOSK_ENCRYPTION_KEY, KIOSK_UPDATE_SERVER_URL,
@@ -50,7 +61,10 @@ struct DeploymentSettings {
 // default); never throws. The database time limits come the same way from
 // KIOSK_DB_LOGIN_TIMEOUT_S / db_login_timeout_s and KIOSK_DB_QUERY_TIMEOUT_S /
 // db_query_timeout_s: whole seconds from 1 to DatabaseTimeLimits::kMaxSeconds; any other value
-// keeps the default and is named in `unusable` (a database wait never loses its limit).
+// keeps the default and is named in `unusable` (a database wait never loses its limit). The idle
+// waits likewise, from KIOSK_HOME_PAGE_IDLE_S, KIOSK_OPEN_WINDOW_IDLE_S,
+// KIOSK_STILL_THERE_COUNTDOWN_S and KIOSK_END_OF_VISIT_IDLE_S (home_page_idle_s, ...): whole
+// seconds from 1 to IdleWaits::kMaxSeconds; any other value leaves 0 and is named in `unusable`.
 DeploymentSettings read_deployment_settings();
 
 }  // namespace kiosk

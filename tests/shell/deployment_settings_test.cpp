@@ -22,7 +22,9 @@ constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY",    "KIOSK_UPDATE_SERVER_URL", "KIOSK_UPDATE_PASSWORD",
                                      "KIOSK_STAFF_PIN_HASH",    "KIOSK_UPDATE_PUBLIC_KEY", "KIOSK_UPDATE_MAX_BYTES",
                                      "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", "KIOSK_DB_LOGIN_TIMEOUT_S",
-                                     "KIOSK_DB_QUERY_TIMEOUT_S", "KIOSK_METRICS_LISTEN"};
+                                     "KIOSK_DB_QUERY_TIMEOUT_S", "KIOSK_METRICS_LISTEN", "KIOSK_HOME_PAGE_IDLE_S",
+                                     "KIOSK_OPEN_WINDOW_IDLE_S", "KIOSK_STILL_THERE_COUNTDOWN_S",
+                                     "KIOSK_END_OF_VISIT_IDLE_S"};
 
 // A data directory of its own and none of the variables set, whatever the caller's
 // environment holds; everything restored afterwards.
@@ -210,6 +212,43 @@ TEST_F(DeploymentSettingsTest, DatabaseTimeLimitsComeFromTheEnvironmentOrTheFile
     const DatabaseTimeLimits limits = read_deployment_settings().database_time_limits;
     EXPECT_EQ(limits.login_timeout_s, c.login);
     EXPECT_EQ(limits.query_timeout_s, c.query);
+  }
+}
+
+// The walk-away waits: unset (0, the screen's defaults) unless given as whole seconds from 1 to
+// 3600, from the environment or the file; anything else is named as unusable.
+TEST_F(DeploymentSettingsTest, IdleWaitsComeFromTheEnvironmentOrTheFile) {
+  struct Case {
+    const char* label;
+    const char* end_of_visit_env;
+    const char* ini;
+    IdleWaits want;
+    QStringList unusable;
+  };
+  const Case cases[] = {
+      {"nothing set", "", "", {0, 0, 0, 0}, {}},
+      {"file", "",
+       "[deployment]\nhome_page_idle_s = 120\nopen_window_idle_s = 30\nstill_there_countdown_s: 10\n"
+       "end_of_visit_idle_s = 15\n",
+       {120, 30, 10, 15}, {}},
+      {"environment wins", "5", "[deployment]\nend_of_visit_idle_s = 15\n", {0, 0, 0, 5}, {}},
+      {"zero", "0", "", {0, 0, 0, 0}, {"end_of_visit_idle_s"}},
+      {"not a number", "soon", "[deployment]\nopen_window_idle_s = 1.5\n", {0, 0, 0, 0},
+       {"open_window_idle_s", "end_of_visit_idle_s"}},
+      {"the bounds", "3600", "[deployment]\nhome_page_idle_s = 1\nstill_there_countdown_s = 3601\n", {1, 0, 0, 3600},
+       {"still_there_countdown_s"}},
+      {"beyond the maximum", "3601", "", {0, 0, 0, 0}, {"end_of_visit_idle_s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_ini(c.ini);
+    qputenv("KIOSK_END_OF_VISIT_IDLE_S", c.end_of_visit_env);
+    const DeploymentSettings settings = read_deployment_settings();
+    EXPECT_EQ(settings.idle_waits.home_page_s, c.want.home_page_s);
+    EXPECT_EQ(settings.idle_waits.open_window_s, c.want.open_window_s);
+    EXPECT_EQ(settings.idle_waits.countdown_s, c.want.countdown_s);
+    EXPECT_EQ(settings.idle_waits.end_of_visit_s, c.want.end_of_visit_s);
+    EXPECT_EQ(settings.unusable, c.unusable);
   }
 }
 
