@@ -6,6 +6,7 @@
 #include "odbc/odbc.h"
 #include "odbc/whole_number.h"
 #include "shell/log.h"
+#include "shell/log_mask.h"
 
 #include <QDateTime>
 
@@ -145,10 +146,13 @@ CheckinRecordResult insert_checkin_record(const CheckInProcessor& processor, con
     }
     const std::int64_t checkin_number = whole_number_of(row->front(), QStringLiteral("checkin_count"));
 
+    // The patient number and the store trace the visit; of the name, the log keeps the initials.
     log::info(QStringLiteral("Check-in record inserted: ") +
               plain_text(patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0})) + QStringLiteral(", ") +
-              plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})) + QStringLiteral(", ") +
-              plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{})) + QStringLiteral(", ") + reason);
+              log::masked_name(plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{}))) +
+              QStringLiteral(", ") +
+              log::masked_name(plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))) +
+              QStringLiteral(", ") + reason);
     return {.success = true, .checkin_number = checkin_number};
   } catch (const OdbcError& error) {
     log::error(QStringLiteral("Database error during check-in insertion: ") + error.diagnostic().text());

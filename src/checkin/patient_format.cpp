@@ -1,6 +1,7 @@
 #include "checkin/patient_format.h"
 
 #include "shell/log.h"
+#include "shell/log_mask.h"
 
 #include <QDate>
 #include <QLocale>
@@ -126,7 +127,7 @@ QString convert_dob_format(const DbValue& dob) {
     if (const std::optional<QDate> date = dob_date(dob)) {
       return month_day_year(date->year(), date->month(), date->day());
     }
-    log::error(QLatin1String("Unable to parse DOB: ") + *text);
+    log::error(QLatin1String("Unable to parse DOB: ") + log::masked_digits(*text));
     return *text;
   }
   if (const auto* t = std::get_if<DbDateTime>(&dob)) return month_day_year(t->year, t->month, t->day);

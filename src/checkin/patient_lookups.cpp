@@ -4,6 +4,7 @@
 #include "checkin/sql_statements.h"
 #include "odbc/odbc.h"
 #include "shell/log.h"
+#include "shell/log_mask.h"
 
 #include <algorithm>
 
@@ -15,21 +16,33 @@ namespace {
 // such a value, so this is the one driver error that means "not found".
 bool is_refused_value(const OdbcDiagnostic& diagnostic) { return diagnostic.sqlstate().startsWith(u"22"); }
 
-// One lookup: its own connection and cursor, the first row only. Both are released on every path
-// by their owners, the cursor first. Only the configuration error leaves this function.
+// How many rows a look-up reads: the first only where the proofs name one patient (a patient
+// number), or enough to tell one match from several.
+enum class Rows { first, candidates };
+
+// One lookup: its own connection and cursor, the rows `rows` says. Both are released on every
+// path by their owners, the cursor first. Only the configuration error leaves this function.
 PatientLookup look_up(const CheckInProcessor& processor, const QString& store_id, const QString& sql,
-                      const std::vector<DbValue>& parameters, const QString& not_found_line) {
+                      const std::vector<DbValue>& parameters, const QString& not_found_line, Rows rows = Rows::first) {
   const QString connection_string = processor.create_store_connection_string(store_id);
   DbConnection connection = processor.get_db_connection(connection_string);
   if (!connection) return PatientLookup::unavailable();
   try {
     std::unique_ptr<OdbcStatement> cursor = connection->statement();
     cursor->execute(sql, parameters);
-    if (std::optional<std::vector<DbValue>> row = cursor->fetch()) {
-      return PatientLookup::found(create_patient_object(*row, cursor->columns()));
+    const std::size_t most = rows == Rows::first ? 1 : PatientLookup::kMostCandidates;
+    std::vector<Patient> patients;
+    while (patients.size() < most) {
+      std::optional<std::vector<DbValue>> row = cursor->fetch();
+      if (!row) break;
+      patients.push_back(create_patient_object(*row, cursor->columns()));
     }
-    log::info(not_found_line);
-    return PatientLookup::not_found();
+    if (patients.empty()) {
+      log::info(not_found_line);
+      return PatientLookup::not_found();
+    }
+    if (patients.size() == 1) return PatientLookup::found(std::move(patients.front()));
+    return PatientLookup::several(std::move(patients));
   } catch (const OdbcError& e) {
     log::error(QLatin1String("Database error during patient verification: ") + e.diagnostic().text());
     return is_refused_value(e.diagnostic()) ? PatientLookup::not_found() : PatientLookup::unavailable();
@@ -62,21 +75,24 @@ PatientLookup verify_patient_by_number(const CheckInProcessor& processor, const 
 PatientLookup verify_patient_by_number_and_year(const CheckInProcessor& processor, const QString& patient_no,
                                                 const QString& birth_year, const QString& store_id) {
   return look_up(processor, store_id, sql::kPatientByNumberAndYear, {patient_no, birth_year},
-                 QLatin1String("Customer not found: ") + patient_no + QLatin1String(", ") + birth_year);
+                 QLatin1String("Customer not found: ") + patient_no + QLatin1String(", ") +
+                     log::masked_digits(birth_year));
 }
 
 PatientLookup verify_patient_by_dob_and_phone(const CheckInProcessor& processor, const QString& dob,
                                               const QString& last_four_digits, const QString& store_id) {
   return look_up(processor, store_id, sql::kPatientByDobAndPhone, {dob, last_four_digits, last_four_digits},
-                 QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Last 4 digits ") +
-                     last_four_digits);
+                 QLatin1String("Customer not found: DOB ") + log::masked_digits(dob) +
+                     QLatin1String(", Last 4 digits ") + log::masked_digits(last_four_digits),
+                 Rows::candidates);
 }
 
 PatientLookup verify_patient_by_dob_and_address(const CheckInProcessor& processor, const QString& dob,
                                                 const QString& address_number, const QString& store_id) {
   return look_up(processor, store_id, sql::kPatientByDobAndAddress, {dob, address_pattern(address_number)},
-                 QLatin1String("Customer not found: DOB ") + dob + QLatin1String(", Address number ") +
-                     address_number);
+                 QLatin1String("Customer not found: DOB ") + log::masked_digits(dob) +
+                     QLatin1String(", Address number ") + log::masked_digits(address_number),
+                 Rows::candidates);
 }
 
 Patient create_patient_object(const std::vector<DbValue>& row, const std::vector<OdbcColumn>& columns) {

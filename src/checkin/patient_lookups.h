@@ -14,8 +14,11 @@ namespace kiosk {
 class CheckInProcessor;
 struct OdbcColumn;
 
-// Each gives the first matching row as found, no row as not found (logged), and no connection, a
-// driver error or a time-out as unavailable (logged): never as not found. The one exception is a
+// Each gives the one matching row as found, no row as not found (logged, the customer's date of
+// birth, birth year and digits masked), and no connection, a driver error or a time-out as
+// unavailable (logged): never as not found. The two look-ups by date of birth give two or more
+// rows (up to PatientLookup::kMostCandidates) as several; those by patient number read the first
+// row only. The one exception is a
 // value the server refuses to convert (SQLSTATE class 22: letters for a numeric patient number,
 // a month 13), which no row can match: not found. Only ConfigurationError from the connection
 // string reaches the caller, before anything is connected.

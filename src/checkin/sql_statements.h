@@ -13,14 +13,16 @@ namespace kiosk::sql {
 inline constexpr QLatin1String kPatientByNumber{"SELECT * FROM PATIENT WHERE PATIENTNO = ?"};
 inline constexpr QLatin1String kPatientByNumberAndYear{
     "SELECT * FROM PATIENT WHERE PATIENTNO = ? AND YEAR(DOB) = ?"};
+// The look-ups by date of birth may match several customers (twins on one household phone, a
+// parent and child): they read up to three rows, enough to know whether the first two are all.
 // Parameters: the date of birth, then the last four digits twice (phone, then mobile).
 inline constexpr QLatin1String kPatientByDobAndPhone{
-    "SELECT * FROM PATIENT\n"
+    "SELECT TOP (3) * FROM PATIENT\n"
     "WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
     "AND (RIGHT(PHONE, 4) = ? OR RIGHT(MOBILENO, 4) = ?)"};
 // Parameters: the date of birth, then a LIKE pattern.
 inline constexpr QLatin1String kPatientByDobAndAddress{
-    "SELECT * FROM PATIENT\n"
+    "SELECT TOP (3) * FROM PATIENT\n"
     "WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
     "AND ADDRSTR LIKE ?"};
 

@@ -2,18 +2,21 @@
 
 #include "checkin/checkin_processor.h"
 #include "checkin/patient_lookups.h"
+#include "screen/birth_date.h"
 #include "screen/checkin_flow.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/confirmation_dialog.h"
 #include "screen/database_step.h"
 #include "screen/dialog_controls.h"
 #include "screen/entry_text.h"
+#include "screen/first_name_dialog.h"
 #include "screen/guarded_action.h"
 #include "screen/number_dialog.h"
 #include "screen/readable_text.h"
 #include "screen/registration_flow.h"
 #include "screen/dialog_window_flags.h"
 
+#include <QDate>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,8 +33,25 @@ constexpr QSize kAnswerButtonSize(140, 56);
 
 void DateOfBirthFlow::process_dob(const QString& dob) {
   run_guarded(kiosk_, "process_dob", FailureBox::please_try_again, [&] {
+    // A day that does not exist is refused here: the server would refuse it too, and that must
+    // never read as "no such customer", which offers a registration.
+    if (!date_of_birth_from_digits(dob, QDate::currentDate())) {
+      kiosk_.show_error_message(kiosk_.translate(QString::fromUtf8(kImpossibleDateMessage)));
+      return;
+    }
     get_phone_number(dob.mid(0, 2) + QLatin1Char('/') + dob.mid(2, 2) + QLatin1Char('/') + dob.mid(4, 4));
   });
+}
+
+void DateOfBirthFlow::confirm_and_check_in(const PatientLookup& lookup, const char* proofs) {
+  std::optional<Patient> patient;
+  if (lookup.is_several()) {
+    patient = choose_by_first_name(kiosk_, lookup, proofs);
+  } else {
+    patient = lookup.patient();
+  }
+  if (!patient || !confirm_patient_info(kiosk_, *patient)) return;
+  CheckinFlow(kiosk_).process_checkin(*patient);
 }
 
 void DateOfBirthFlow::get_phone_number(const QString& dob) {
@@ -49,12 +69,11 @@ void DateOfBirthFlow::get_phone_number(const QString& dob) {
         return verify_patient_by_dob_and_phone(processor, dob, *digits, store_id);
       });
   if (!records_answered(kiosk_, lookup)) return;
-  if (!lookup.is_found()) {
+  if (!lookup.is_found() && !lookup.is_several()) {
     ask_if_new_patient(dob);
     return;
   }
-  if (!confirm_patient_info(kiosk_, lookup.patient())) return;
-  CheckinFlow(kiosk_).process_checkin(lookup.patient());
+  confirm_and_check_in(lookup, "date of birth and phone digits");
 }
 
 void DateOfBirthFlow::ask_if_new_patient(const QString& dob) {
@@ -95,12 +114,11 @@ void DateOfBirthFlow::get_address_number(const QString& dob) {
         return verify_patient_by_dob_and_address(processor, dob, *address_number, store_id);
       });
   if (!records_answered(kiosk_, lookup)) return;
-  if (!lookup.is_found()) {
+  if (!lookup.is_found() && !lookup.is_several()) {
     kiosk_.show_error_message(not_found);
     return;
   }
-  if (!confirm_patient_info(kiosk_, lookup.patient())) return;
-  CheckinFlow(kiosk_).process_checkin(lookup.patient());
+  confirm_and_check_in(lookup, "date of birth and house number");
 }
 
 }  // namespace kiosk

@@ -30,6 +30,7 @@ void VisitMetrics::looked_up(metric::LookupPath path, const PatientLookup& looku
   looked_up_ = true;
   switch (lookup.outcome()) {
     case PatientLookup::Outcome::found:
+    case PatientLookup::Outcome::several:  // customers found; the first name decides which
       metrics_.count_lookup(path, metric::LookupResult::found);
       outcome_.reset();  // found at last: what follows decides
       break;

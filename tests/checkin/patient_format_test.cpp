@@ -1,5 +1,6 @@
 // convert_dob_format and validate_phone_number: pure functions, tested as tables.
 #include "checkin/patient_format.h"
+#include "shell/log_mask.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,8 @@ TEST(ConvertDobFormat, ReadsTheThreeTextFormsAndNothingElse) {
     testing::LogCapture log;
     if (c.want == kUnparsed) {
       EXPECT_EQ(convert_dob_format(text), text);
-      EXPECT_EQ(log.lines(), QStringList{QStringLiteral("ERROR - Unable to parse DOB: ") + text});
+      // The log keeps the shape of what it could not read, never the date of birth itself.
+      EXPECT_EQ(log.lines(), QStringList{QStringLiteral("ERROR - Unable to parse DOB: ") + log::masked_digits(text)});
     } else {
       EXPECT_EQ(convert_dob_format(text), c.want);
       EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();

@@ -107,28 +107,27 @@ TEST_F(PatientLookupsTest, EachLookupFindsOrLogsWhyNot) {
       {"letters against the numeric PATIENTNO", by_number("12", "abc"), 0,
        "ERROR - Database error during patient verification: [22018] "},
       {"number and year, whatever the time of day", by_number_and_year("1007", "1955"), 1007, nullptr},
-      {"number and the wrong year", by_number_and_year("1007", "1956"), 0, "INFO - Customer not found: 1007, 1956"},
+      {"number and the wrong year", by_number_and_year("1007", "1956"), 0, "INFO - Customer not found: 1007, ****"},
       {"letters in the year", by_number_and_year("1007", "19x5"), 0,
        "ERROR - Database error during patient verification: [22018] "},
       {"dob with a time of day, PHONE", by_dob_and_phone("03/07/1985", "1234"), 1001, nullptr},
       {"dob and MOBILENO only (PHONE is NULL)", by_dob_and_phone("01/02/1990", "3333"), 1002, nullptr},
       {"dob and MOBILENO only (PHONE differs)", by_dob_and_phone("12/31/1955", "4445"), 1007, nullptr},
       {"dob and phone not there", by_dob_and_phone("03/07/1985", "0000"), 0,
-       "INFO - Customer not found: DOB 03/07/1985, Last 4 digits 0000"},
+       "INFO - Customer not found: DOB **/**/****, Last 4 digits ****"},
       {"month 13", by_dob_and_phone("13/07/1985", "1234"), 0,
        "ERROR - Database error during patient verification: [22007] "},
       {"impossible date", by_dob_and_address("02/30/1990", "12"), 0,
        "ERROR - Database error during patient verification: [22007] "},
       {"address prefix", by_dob_and_address("01/02/1990", "12"), 1003, nullptr},
       {"address prefix of a longer number", by_dob_and_address("12/31/1955", "12"), 1007, nullptr},
-      {"empty address number skips a NULL ADDRSTR", by_dob_and_address("01/02/1990", ""), 1003, nullptr},
       {"percent sign taken literally", by_dob_and_address("01/02/1990", "1%"), 1004, nullptr},
       {"underscore taken literally", by_dob_and_address("01/02/1990", "1_"), 1005, nullptr},
       {"bracket taken literally", by_dob_and_address("01/02/1990", "[1"), 1006, nullptr},
       {"address not there", by_dob_and_address("01/02/1990", "99"), 0,
-       "INFO - Customer not found: DOB 01/02/1990, Address number 99"},
+       "INFO - Customer not found: DOB **/**/****, Address number **"},
       {"address number with a percent sign not there", by_dob_and_address("03/07/1985", "1%"), 0,
-       "INFO - Customer not found: DOB 03/07/1985, Address number 1%"},
+       "INFO - Customer not found: DOB **/**/****, Address number *%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -292,6 +291,52 @@ TEST(CreatePatientObject, PairsColumnNamesWithValuesInOrder) {
   EXPECT_TRUE(patient.has_field("PHONE"));
   EXPECT_EQ(patient.value_of_field("PHONE"), DbValue(DbMissing{}));
   EXPECT_FALSE(patient.has_field("ADDRSTR"));
+}
+
+// Twins on one household phone, a parent and child: the look-ups by date of birth give every
+// customer that matched, up to three rows, and never pick one; the look-ups by patient number
+// still read one row.
+TEST_F(PatientLookupsTest, ProofsThatMatchSeveralCustomersGiveThemAll) {
+  server_.exec(store_, R"sql(
+    INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE, ADDRSTR) VALUES
+      (2001, 'Ana', 'Twin', '2001-04-04 00:00:00.000', '555-010-4242', '7 Elm St'),
+      (2002, 'Eva', 'Twin', '2001-04-04 00:00:00.000', '555-010-4242', '7 Elm St'),
+      (3001, 'Kim', 'Three', '2002-02-02 00:00:00.000', '555-010-3131', '9 Ash St'),
+      (3002, 'Lee', 'Three', '2002-02-02 00:00:00.000', '555-010-3131', '9 Ash St'),
+      (3003, 'Max', 'Three', '2002-02-02 00:00:00.000', '555-010-3131', '9 Ash St'),
+      (3004, 'Ned', 'Three', '2002-02-02 00:00:00.000', '555-010-3131', '9 Ash St');
+  )sql");
+  struct Case {
+    const char* label;
+    Lookup lookup;
+    std::vector<std::int64_t> want;
+    bool every_candidate;
+  };
+  const Case cases[] = {
+      {"twins by phone digits", by_dob_and_phone("04/04/2001", "4242"), {2001, 2002}, true},
+      {"twins by house number", by_dob_and_address("04/04/2001", "7"), {2001, 2002}, true},
+      {"four by phone digits", by_dob_and_phone("02/02/2002", "3131"), {3001, 3002, 3003}, false},
+      {"empty address number, four addresses", by_dob_and_address("01/02/1990", ""), {1003, 1004, 1005}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LogCapture log;
+    const PatientLookup lookup = c.lookup(processor());
+    ASSERT_TRUE(lookup.is_several());
+    std::vector<std::int64_t> numbers;
+    for (const Patient& candidate : lookup.candidates()) {
+      numbers.push_back(std::get<std::int64_t>(*candidate.value_of_field(QStringLiteral("PATIENTNO"))));
+    }
+    EXPECT_EQ(numbers, c.want);
+    EXPECT_EQ(lookup.has_every_candidate(), c.every_candidate);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("INFO - Database connection successful")});
+  }
+  // The statements say how many rows they want, in T-SQL.
+  const auto sent = server_.events("execute");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(sent.back()["text"].toString().startsWith(QStringLiteral("SELECT TOP (3) * FROM PATIENT")));
+  const PatientLookup by_number = verify_patient_by_number(processor(), QStringLiteral("12"), QStringLiteral("2001"));
+  EXPECT_TRUE(by_number.is_found());
 }
 
 }  // namespace

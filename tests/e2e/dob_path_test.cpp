@@ -3,6 +3,7 @@
 #include "e2e/kiosk_end_to_end.h"
 #include "support/printed_receipt.h"
 
+#include <QDate>
 #include <QLineEdit>
 #include <QTest>
 
@@ -64,7 +65,7 @@ TEST_F(DateOfBirthPath, NotFoundThenNewCustomerRegisters) {
   EXPECT_EQ(rows[0].phone, "5550101234");
   EXPECT_EQ(rows[0].store_id, "1");
   EXPECT_EQ(rows[0].reason, "new customer kiosk checkin");
-  EXPECT_TRUE(log.contains("INFO - Check-in record inserted: NEW, JO, NEW, new customer kiosk checkin"));
+  EXPECT_TRUE(log.contains("INFO - Check-in record inserted: NEW, J., N., new customer kiosk checkin"));
 
   const QString text =
       "Customer checked in:\n"
@@ -157,15 +158,29 @@ TEST_F(DateOfBirthPath, OddAddressNumbersFindNobody) {
   expect_no_checkin();
 }
 
-// An impossible date is handed on unchanged: nobody has it, and the flow ends in a message.
-TEST_F(DateOfBirthPath, ImpossibleDateEndsInNotFound) {
-  QString message;
-  answerer.expect("Enter Phone Number", type_on_keypad("1234"));
-  answerer.expect("New Customer?", ModalAnswerer::click_button("No"));
-  answerer.expect("Enter Address Number", type_on_keypad("123"));
-  answer_error(&message);
-  scan("02301990");
-  EXPECT_EQ(message, "Customer not found. Please contact staff for assistance.");
+// A date that does not exist, or that nobody alive was born on, is refused before anything is
+// looked up, with its own message: the server is never asked, and the new-customer question never
+// comes. Dates at the edges that do exist go on to the phone digits.
+TEST_F(DateOfBirthPath, ImpossibleDatesAreRefusedBeforeAnyLookUp) {
+  const QDate today = QDate::currentDate();
+  const QString refused[] = {"02301990", "13011990", "04311990", "00101990", "02292023", "02291900", "12311899",
+                             today.addDays(1).toString("MMddyyyy")};
+  for (const QString& typed : refused) {
+    SCOPED_TRACE(typed.toStdString());
+    server.clear_events();
+    QString message;
+    answer_error(&message);
+    scan(typed);
+    EXPECT_EQ(message, "That date does not exist. Please enter your date of birth as MMDDYYYY.");
+    EXPECT_TRUE(server.events("connect").empty());
+  }
+  const QString accepted[] = {"02292024", "02292000", "01011900", today.toString("MMddyyyy")};
+  for (const QString& typed : accepted) {
+    SCOPED_TRACE(typed.toStdString());
+    answerer.expect("Enter Phone Number", ModalAnswerer::reject());
+    scan(typed);
+  }
+  EXPECT_TRUE(answerer.all_used());
   expect_no_checkin();
 }
 

@@ -186,7 +186,7 @@ TEST_F(CheckinFlowTest, ExistingPatientIsCountedRecordedAndPrintedWithBarcode) {
   EXPECT_EQ(records[0][5].toLongLong(), 2);
   EXPECT_EQ(records[0][10].toString(), "kiosk checkin");
   EXPECT_EQ(scene.counter().toLongLong(), 2);
-  EXPECT_TRUE(log_.contains("INFO - Check-in record inserted: 12345, Ana, Diaz, kiosk checkin"));
+  EXPECT_TRUE(log_.contains("INFO - Check-in record inserted: 12345, A., D., kiosk checkin"));
   EXPECT_TRUE(log_.contains_prefix("ERROR - Database error during PRESMSG info retrieval: [42S02] "));
 }
 
@@ -236,7 +236,7 @@ TEST_F(CheckinFlowTest, NewCustomerIsRecordedWithoutClaimsOrBarcode) {
   EXPECT_EQ(records[0][3].toLongLong(), 0);
   EXPECT_EQ(records[0][10].toString(), "new customer kiosk checkin");
   EXPECT_EQ(server_.open_connections(), 0);
-  EXPECT_TRUE(log_.contains("INFO - Check-in record inserted: NEW, Ana, Diaz, new customer kiosk checkin"));
+  EXPECT_TRUE(log_.contains("INFO - Check-in record inserted: NEW, A., D., new customer kiosk checkin"));
 }
 
 TEST_F(CheckinFlowTest, PhoneFieldDecidesLastFourAndRecordedPhone) {

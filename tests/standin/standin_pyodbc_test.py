@@ -34,10 +34,10 @@ import pyodbc  # noqa: E402  (after ODBCSYSINI)
 # Statement texts exactly as the kiosk sends them.
 BY_NUMBER = "SELECT * FROM PATIENT WHERE PATIENTNO = ?"
 BY_NUMBER_AND_YEAR = "SELECT * FROM PATIENT WHERE PATIENTNO = ? AND YEAR(DOB) = ?"
-BY_DOB_AND_PHONE = ("SELECT * FROM PATIENT\n"
+BY_DOB_AND_PHONE = ("SELECT TOP (3) * FROM PATIENT\n"
                     "WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
                     "AND (RIGHT(PHONE, 4) = ? OR RIGHT(MOBILENO, 4) = ?)")
-BY_DOB_AND_ADDRESS = ("SELECT * FROM PATIENT\n"
+BY_DOB_AND_ADDRESS = ("SELECT TOP (3) * FROM PATIENT\n"
                       "WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?)\n"
                       "AND ADDRSTR LIKE ?")
 _JOIN = ("SELECT COUNT(*)\n"
@@ -229,12 +229,16 @@ class Lookups(StandinCase):
             ("5[%]%", [2002]),              # literal percent sign
             ("[[]7]%", [2003]),             # literal opening bracket
             ("12 MAIN%", [2005]),           # case-insensitive
-            ("%", [2001, 2002, 2003, 2004, 2005]),  # NULL address never matches
         ]
         for pattern, expected in cases:
             with self.subTest(pattern=pattern):
                 cursor.execute(BY_DOB_AND_ADDRESS, "01/01/1980", pattern)
                 self.assertEqual(sorted(r.PATIENTNO for r in cursor.fetchall()), expected)
+        # Five addresses match "%" (a NULL address never does); TOP (3) gives three of them.
+        cursor.execute(BY_DOB_AND_ADDRESS, "01/01/1980", "%")
+        found = [r.PATIENTNO for r in cursor.fetchall()]
+        self.assertEqual(len(found), 3)
+        self.assertTrue(set(found) <= {2001, 2002, 2003, 2004, 2005})
         cursor.execute(BY_DOB_AND_ADDRESS, "03/07/1985", "12%")
         self.assertEqual(sorted(r.PATIENTNO for r in cursor.fetchall()), [1001, 1007])
 

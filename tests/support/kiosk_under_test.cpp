@@ -72,7 +72,10 @@ QString test_translations_json() {
       "Are you still there?", "Seconds left before the screen resets: {0}", "Continue", "Staff PIN",
       "Enter the staff PIN to close the kiosk.", "Wrong PIN. Please try again.",
       "Please enter the PIN using digits only.", "Too many wrong PINs. Please wait a minute and try again.",
-      "One moment, please…", "We can't reach the pharmacy records right now. Please see the pharmacy staff."};
+      "One moment, please…", "We can't reach the pharmacy records right now. Please see the pharmacy staff.",
+      "That date does not exist. Please enter your date of birth as MMDDYYYY.", "Enter First Name",
+      "To confirm who you are, please enter your first name.",
+      "We could not confirm who you are. Please see the pharmacy staff."};
   nlohmann::ordered_json english = nlohmann::ordered_json::object();
   for (const char* key : keys) english[key] = key;
   const nlohmann::ordered_json spanish = {

@@ -24,14 +24,14 @@ constexpr KnownStatement kStatements[] = {
      "SELECT * FROM PATIENT WHERE PATIENTNO = ss_int(?1)", StatementKind::read},
     {"SELECT * FROM PATIENT WHERE PATIENTNO = ? AND YEAR(DOB) = ?",
      "SELECT * FROM PATIENT WHERE PATIENTNO = ss_int(?1) AND ss_year(DOB) = ss_int(?2)", StatementKind::read},
-    {"SELECT * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND (RIGHT(PHONE, 4) = ? OR "
+    {"SELECT TOP (3) * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND (RIGHT(PHONE, 4) = ? OR "
      "RIGHT(MOBILENO, 4) = ?)",
      "SELECT * FROM PATIENT WHERE DOB >= ss_date(?1) AND DOB < ss_date(?1) || '~' AND (ss_eqt(ss_right(PHONE, "
-     "4), ?2) OR ss_eqt(ss_right(MOBILENO, 4), ?3)) AND ss_date(DOB) = ss_date(?1) ORDER BY rowid",
+     "4), ?2) OR ss_eqt(ss_right(MOBILENO, 4), ?3)) AND ss_date(DOB) = ss_date(?1) ORDER BY rowid LIMIT 3",
      StatementKind::read},
-    {"SELECT * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND ADDRSTR LIKE ?",
+    {"SELECT TOP (3) * FROM PATIENT WHERE CONVERT(DATE, DOB) = CONVERT(DATE, ?) AND ADDRSTR LIKE ?",
      "SELECT * FROM PATIENT WHERE DOB >= ss_date(?1) AND DOB < ss_date(?1) || '~' AND ss_like(ADDRSTR, ?2) AND "
-     "ss_date(DOB) = ss_date(?1) ORDER BY rowid",
+     "ss_date(DOB) = ss_date(?1) ORDER BY rowid LIMIT 3",
      StatementKind::read},
     // Claims counts.
     {"SELECT COUNT(*) FROM CLAIMS c INNER JOIN PharmVerifLog p ON c.RXNO = p.RxNo AND c.NREFILL = p.RefillNo WHERE "
