@@ -327,6 +327,7 @@ bool BackgroundWindow::load_configuration() {
     // Early, so that store IT sees a kiosk held up at a start-up failure too.
     monitoring_.start_endpoint(deployment.metrics_listen);
     database_time_limits_ = deployment.database_time_limits;
+    idle_waits_ = deployment.idle_waits;
     log::info(QStringLiteral("Database time limits: login %1 s, query %2 s")
                   .arg(database_time_limits_.login_timeout_s)
                   .arg(database_time_limits_.query_timeout_s));
@@ -467,6 +468,7 @@ bool BackgroundWindow::build_window() {
 
   QTimer::singleShot(0, main_content.data(), &CheckInKiosk::focus_input);
 
+  main_content->set_idle_durations(IdleDurations::deployed(idle_waits_));
   main_content->staff_exit->set_pin_hash(staff_pin_hash_);
   staff_pin_hash_.clear();
   connect(main_content->staff_exit, &StaffExit::exit_confirmed, this, &BackgroundWindow::staff_confirmed);

@@ -148,6 +148,7 @@ class BackgroundWindow : public QMainWindow {
   RegisteredFonts registered_fonts_;
   QString staff_pin_hash_;
   bool staff_leaving_ = false;
+  IdleWaits idle_waits_;  // of the walk-away safety, from the deployment settings
   DatabaseTimeLimits database_time_limits_;  // of every connection, from the deployment settings
   // The metrics endpoint and the printer's status asked while idle.
   KioskMonitoring monitoring_;

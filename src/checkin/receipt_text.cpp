@@ -4,6 +4,7 @@
 #include "checkin/patient_format.h"
 #include "receipt/code128_barcode.h"
 #include "shell/placeholder_text.h"
+#include "shell/shown_text.h"
 
 #include <QStringList>
 
@@ -68,10 +69,11 @@ QString staff_line(std::optional<std::int64_t> checkin_number, const QString& pa
 
 Receipt receiptmsg(const Patient& patient, std::optional<std::int64_t> checkin_number, const ClaimsInfo& claims_info,
                    std::optional<std::int64_t> presmsg_info, const ReceiptLabels& labels) {
-  const QString first_name = customer_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{}));
-  const QString last_name = customer_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}));
+  // What came from the database, fit to stand among the receipt's own words on paper and screen.
+  const QString first_name = shown_text(customer_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})));
+  const QString last_name = shown_text(customer_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{})));
   const QString patient_no = plain_text(patient.value_or(QStringLiteral("PATIENTNO"), QString()));
-  const QString dob = dob_for_customer(patient.value_or(QStringLiteral("DOB"), DbMissing{}), labels.language);
+  const QString dob = shown_text(dob_for_customer(patient.value_or(QStringLiteral("DOB"), DbMissing{}), labels.language));
 
   Receipt receipt;
   receipt.lines = {

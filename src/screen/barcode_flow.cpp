@@ -11,6 +11,7 @@
 #include "screen/dialog_window_flags.h"
 #include "shell/json_excerpt.h"
 #include "shell/log.h"
+#include "shell/shown_text.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,12 +40,14 @@ bool BarcodeFlow::confirm_store_mismatch(const QString& scanned_store_id) {
   const QString question = fill_placeholders(
       kiosk_.translate(QStringLiteral("The scanned barcode is for store {0} (ID: {1}), but you are currently at {2} "
                                       "(ID: {3}). Are you sure you want to proceed with check-in at this location?")),
-      {get_store_name(scanned_store_id), scanned_store_id, get_store_name(kiosk_.store_id), kiosk_.store_id});
+      {shown_text(get_store_name(scanned_store_id)), shown_text(scanned_store_id),
+       shown_text(get_store_name(kiosk_.store_id)), shown_text(kiosk_.store_id)});
   QMessageBox box(QMessageBox::Question, kiosk_.translate(QStringLiteral("Store Mismatch")), question,
                   QMessageBox::Yes | QMessageBox::No, &kiosk_, kBoxWindowFlags);
   // The toolkit's buttons, labelled in the customer's language.
   box.button(QMessageBox::Yes)->setText(kiosk_.translate(QStringLiteral("Yes")));
   box.button(QMessageBox::No)->setText(kiosk_.translate(QStringLiteral("No")));
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   make_box_readable(box);

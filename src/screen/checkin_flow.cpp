@@ -12,6 +12,7 @@
 #include "receipt/receipt_sending.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/database_step.h"
+#include "shell/shown_text.h"
 
 #include <QLineEdit>
 
@@ -110,8 +111,8 @@ ReceiptLabels CheckinFlow::receipt_labels() const {
 }
 
 void CheckinFlow::show_success(const Patient& patient, const CheckinOutcome& outcome) {
-  const QStringList names = {customer_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{})),
-                             customer_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))};
+  const QStringList names = {shown_text(customer_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{}))),
+                             shown_text(customer_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{})))};
   QString success = fill_placeholders(kiosk_.translate(outcome.new_customer ? QStringLiteral("New customer checked in: {0} {1}")
                                                                     : QStringLiteral("Customer checked in: {0} {1}")),
                                       names);

@@ -9,6 +9,7 @@
 #include "screen/date_of_birth_flow.h"
 #include "screen/dialog_window_flags.h"
 #include "screen/entry_text.h"
+#include "screen/on_screen_key.h"
 #include "screen/guarded_action.h"
 #include "screen/home_page.h"
 #include "screen/kept_connections.h"
@@ -16,6 +17,7 @@
 #include "screen/modal_windows.h"
 #include "screen/pickup_code_flow.h"
 #include "screen/readable_text.h"
+#include "screen/scan_recogniser.h"
 #include "screen/scaled_design_view.h"
 #include "screen/staff_exit.h"
 #include "screen/virtual_printer_window.h"
@@ -24,6 +26,7 @@
 #include "shell/log.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kiosk {
 namespace {
@@ -41,6 +45,12 @@ namespace {
 constexpr int kMarginPx = 20;
 constexpr int kBelowInputGroupPx = 10;
 constexpr int kPortraitGroupSpacingPx = 30;
+// How long after a window closes the kiosk looks again whether it still has the keyboard: a
+// window manager hands the focus on in its own time.
+constexpr int kFocusCheckMs = 250;
+// How often a scan that arrived over an open window looks whether that customer's flow has
+// unwound.
+constexpr int kScanWaitMs = 10;
 
 QString rect_text(const QRect& rect) {
   return QStringLiteral("QRect(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -111,6 +121,10 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   connect(walk_away, &WalkAwayGuard::home_page_idle, this, &CheckInKiosk::reset_to_home_page);
   connect(walk_away, &WalkAwayGuard::walked_away, this, &CheckInKiosk::reset_to_home_page);
   staff_exit = new StaffExit(*this);
+  // Made after the idle clock, so that it sees every key first: a scan's keys reach neither a
+  // window nor the clock.
+  scan_recogniser = new ScanRecogniser(this);
+  connect(scan_recogniser, &ScanRecogniser::scanned, this, &CheckInKiosk::scan_arrived);
 
   dialpad_api_key = settings.dialpad_api_key;
   dialpad_from_number = settings.dialpad_from_number;
@@ -159,16 +173,19 @@ QString CheckInKiosk::translate(const QString& key) const {
   return lookup_translation(translations, current_language, key);
 }
 
-void CheckInKiosk::show_custom_message_box(const QString& title, const QString& message, QMessageBox::Icon icon) {
+void CheckInKiosk::show_custom_message_box(const QString& title, const QString& message, QMessageBox::Icon icon,
+                                           ModalWindows::OnIdle on_idle) {
   QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, this, kBoxWindowFlags);
   box.setWindowTitle(title);
+  // Messages carry names and numbers from outside: shown as they are, never as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(message);
   box.setIcon(icon);
   // Its one button in the customer's language, not the toolkit's English "OK".
   box.addButton(translate(QStringLiteral("OK")), QMessageBox::AcceptRole);
   make_box_readable(box);
   place_below_input_group(&box);
-  run_modal(box);
+  run_modal(box, on_idle);
   if (main_input) main_input->clear();
 }
 
@@ -177,14 +194,19 @@ void CheckInKiosk::show_error_message(const QString& message) {
 }
 
 void CheckInKiosk::show_success_message(const QString& message) {
-  show_custom_message_box(translate(QStringLiteral("Success")), message, QMessageBox::Information);
+  // The name and the number are the end of the visit: the box closes by itself before long.
+  show_custom_message_box(translate(QStringLiteral("Success")), message, QMessageBox::Information,
+                          ModalWindows::OnIdle::end_of_visit);
 }
 
 void CheckInKiosk::show_virtual_receipt(const Receipt& receipt) {
+  // The customer walked away or the next one scanned: their receipt is shown to nobody.
+  if (modal_windows->unwinding()) return;
   // A box of the screen like the others: its look, its place below the input group, its backdrop.
   VirtualPrinterWindow window(receipt, receipt_fonts().latin_family(), translate(QStringLiteral("Close")), this);
   place_below_input_group(&window);
-  run_modal(window);
+  // Name, date of birth and counts: it closes by itself before long, its Close at once.
+  run_modal(window, ModalWindows::OnIdle::end_of_visit);
   log::info("Receipt displayed in virtual printer window.");
 }
 
@@ -212,9 +234,25 @@ int CheckInKiosk::run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) {
 }
 
 void CheckInKiosk::return_focus_to_main_input() {
+  focus_main_input_now();
+  // A window manager may give the focus to another window (or to none) after the one that
+  // closed, a moment after this: the next scan must still arrive.
+  QTimer::singleShot(kFocusCheckMs, this, [this] {
+    if (!main_input || !modal_windows->empty() || walk_away->notice() != nullptr) return;
+    const QWidget* page = shown_window(main_input);
+    if (page == nullptr || QGuiApplication::focusWindow() != page->windowHandle() || !main_input->hasFocus()) {
+      focus_main_input_now();
+    }
+  });
+}
+
+void CheckInKiosk::focus_main_input_now() {
   if (!main_input) return;
   // The page's window takes input again at once, so that a scan right after a box lands here.
-  if (QWidget* page = shown_window(main_input); page != nullptr && !page->isActiveWindow()) page->activateWindow();
+  if (QWidget* page = shown_window(main_input); page != nullptr && !page->isActiveWindow()) {
+    page->activateWindow();
+    page->raise();
+  }
   main_input->setFocus(Qt::OtherFocusReason);
   if (!main_input->text().isEmpty()) main_input->selectAll();
 }
@@ -283,7 +321,7 @@ void CheckInKiosk::focus_input() {
     log::warning("main_input not found when trying to focus");
     return;
   }
-  main_input->setFocus();
+  return_focus_to_main_input();
   log::debug("Focus set to main_input");
 }
 
@@ -301,8 +339,31 @@ void CheckInKiosk::reset_to_home_page() {
   }
   if (!main_input) return;
   main_input->clear();
-  main_input->setFocus();
   if (current_focused_input != main_input) setup_numpad(main_input);
+  return_focus_to_main_input();
+}
+
+void CheckInKiosk::scan_arrived(const QString& text) {
+  pending_scan_ = text;
+  if (!modal_windows->empty() || modal_windows->action_running()) {
+    const int closed = modal_windows->close_all_as_cancelled();
+    log::info(QStringLiteral("A scan ended the open customer's flow: %1 open window(s) closed as cancelled").arg(closed));
+  }
+  QTimer::singleShot(0, this, &CheckInKiosk::start_scanned_flow);
+}
+
+void CheckInKiosk::start_scanned_flow() {
+  if (!pending_scan_) return;
+  // The interrupted flow's windows end their loops one by one as its calls return.
+  if (!modal_windows->empty() || modal_windows->action_running() || walk_away->notice() != nullptr) {
+    QTimer::singleShot(kScanWaitMs, this, &CheckInKiosk::start_scanned_flow);
+    return;
+  }
+  const QString text = *std::exchange(pending_scan_, std::nullopt);
+  if (!main_input) return;
+  if (current_focused_input != main_input) setup_numpad(main_input);
+  main_input->setText(text);
+  run_process_input();
 }
 
 void CheckInKiosk::set_idle_durations(const IdleDurations& durations) { walk_away->set_durations(durations); }
@@ -379,13 +440,12 @@ void CheckInKiosk::numpad_pressed() {
   if (key == nullptr) return;
   QLineEdit* target = current_focused_input;
   const QString label = key->text();
-  QString text = target->text();
+  // A key as a keyboard types it, after the text: the field's own limits judge it.
   if (label == translate(QStringLiteral("Back"))) {
-    remove_character_before(text, text.size());
+    press_backspace(target, KeyAt::end);
   } else {
-    text += label;
+    type_key(target, label, KeyAt::end);
   }
-  target->setText(text);
   target->setFocus();
   target->end(false);
 }

@@ -46,6 +46,7 @@ class CheckInProcessor;
 class KeptConnections;
 class OdbcConnection;
 class ReceiptFonts;
+class ScanRecogniser;
 class StaffExit;
 class WalkAwayGuard;
 class WaitIndicator;
@@ -86,8 +87,10 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   void use_registered_fonts(const RegisteredFonts& fonts);
   // Modal box with the screen as parent and the toolkit's single OK button, placed below the
   // input group; returns once it is dismissed, the main input then being empty.
+  // `on_idle` says what the walk-away safety does with it (the success box: end_of_visit).
   void show_custom_message_box(const QString& title, const QString& message,
-                               QMessageBox::Icon icon = QMessageBox::Information);
+                               QMessageBox::Icon icon = QMessageBox::Information,
+                               ModalWindows::OnIdle on_idle = ModalWindows::OnIdle::ask_first);
   // Moves a box or dialog so that its top-left corner is 10 px below the input group's
   // bottom-left corner, in global coordinates; a window that would then reach past the screen's
   // edge is moved back just far enough to show whole.
@@ -113,8 +116,10 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // The staff exit's dialog belongs to the screen; leaving closes every customer window as cancelled.
   QWidget* dialog_parent() override { return this; }
   void close_customer_windows() override { modal_windows->close_all_as_cancelled(); }
-  // Gives the main input the focus; text still in it is selected, so the next scan or keystroke
-  // replaces it while the customer can still see it.
+  // Makes the page's window the active window and gives the main input the focus; text still in
+  // it is selected, so the next scan or keystroke replaces it while the customer can still see
+  // it. Once more a moment later, when a window manager has handed the focus elsewhere meanwhile
+  // (to nothing, or to a window that just closed) and no box or dialog is open.
   void return_focus_to_main_input();
   void focus_input();
   // The home page as a new customer finds it: the configured default language (the page is
@@ -185,6 +190,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   WalkAwayGuard* walk_away = nullptr;
   // The staff exit chord and its PIN dialog. Owned; disabled until given a PIN hash.
   StaffExit* staff_exit = nullptr;
+  // Tells a scanner's burst from typing, wherever the focus is (scan_recogniser.h). Owned.
+  ScanRecogniser* scan_recogniser = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
   // The keep-alive of the kept connections; null until keep_database_connections.
   std::unique_ptr<KeptConnections> kept_connections;
@@ -204,6 +211,13 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A scan is the next customer: whatever the last one left open closes as the walk-away reset
+  // closes it (as cancelled: nothing more is written, nothing of theirs stays on screen), and the
+  // scanned text starts its flow from the home page, in the current language, once the
+  // interrupted flow has unwound.
+  void scan_arrived(const QString& text);
+  void start_scanned_flow();
+  void focus_main_input_now();
   void target_destroyed(QObject* gone);
   void run_process_input();
   void load_translations();
@@ -220,6 +234,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   QPointer<QObject> main_input_object_;
   QPointer<QObject> target_object_;
   std::unique_ptr<ReceiptFonts> receipt_fonts_;
+  // The scan waiting for the interrupted flow to end.
+  std::optional<QString> pending_scan_;
 };
 
 // While alive, `field` is the number-pad target (setup_numpad); when it goes, the target returns

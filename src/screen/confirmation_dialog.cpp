@@ -8,6 +8,7 @@
 #include "screen/readable_text.h"
 #include "screen/dialog_window_flags.h"
 #include "shell/log.h"
+#include "shell/shown_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -18,10 +19,11 @@
 namespace kiosk {
 namespace {
 
-// A text field of a Patient for display; NULL shows as nothing.
+// A text field of a Patient for display, fit to stand among the kiosk's own words; NULL shows
+// as nothing.
 QString field_text(const Patient& patient, const QString& name) {
   const DbValue value = patient.value_or(name, DbMissing{});
-  return is_missing(value) ? QString() : plain_text(value);
+  return is_missing(value) ? QString() : shown_text(plain_text(value));
 }
 
 QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
@@ -29,7 +31,8 @@ QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
   return QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Name")) + QStringLiteral(": ") +
          field_text(patient, QStringLiteral("FNAME")) + QLatin1Char(' ') + field_text(patient, QStringLiteral("LNAME")) +
          QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Date of Birth")) + QStringLiteral(": ") +
-         convert_dob_format(patient.value_or(QStringLiteral("DOB"), DbMissing{})) + QLatin1Char('\n') + indent;
+         shown_text(convert_dob_format(patient.value_or(QStringLiteral("DOB"), DbMissing{}))) + QLatin1Char('\n') +
+         indent;
 }
 
 void add_answer_buttons(CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layout) {

@@ -2,6 +2,7 @@
 
 #include "screen/checkin_kiosk.h"
 #include "screen/entry_text.h"
+#include "screen/on_screen_key.h"
 #include "screen/readable_text.h"
 #include "screen/screen_windows.h"
 
@@ -67,14 +68,13 @@ QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStri
 
 void press_dialog_key(const ScreenWindows& screen, QLineEdit* input_widget, const QString& text) {
   if (input_widget == nullptr) return;
+  // Keys as a keyboard types them, after the text: the field's own limits judge them.
   if (text == screen.translate(QStringLiteral("Back"))) {
-    QString current = input_widget->text();
-    remove_character_before(current, current.size());
-    input_widget->setText(current);
+    press_backspace(input_widget, KeyAt::end);
   } else if (text == screen.translate(QStringLiteral("Clear"))) {
     input_widget->clear();
   } else {
-    input_widget->setText(input_widget->text() + text);
+    type_key(input_widget, text, KeyAt::end);
   }
   input_widget->setFocus();
 }

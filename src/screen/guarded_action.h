@@ -4,6 +4,7 @@
 // loop. A function template over the screen; it keeps nothing.
 
 #include "shell/log.h"
+#include "shell/shown_text.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -35,7 +36,7 @@ void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run)
   log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
   kiosk.visit_metrics.failed();
   kiosk.show_error_message(box == FailureBox::failure_text
-                               ? QStringLiteral("An error occurred: ") + what
+                               ? QStringLiteral("An error occurred: ") + shown_text(what)
                                : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
 }
 

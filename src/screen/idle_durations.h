@@ -2,6 +2,8 @@
 // The four waits of the kiosk's walk-away safety, in one place. The screen starts with the
 // defaults; CheckInKiosk::set_idle_durations is the one way to change them (tests shorten them).
 
+#include "shell/deployment_settings.h"
+
 namespace kiosk {
 
 struct IdleDurations {
@@ -20,6 +22,19 @@ struct IdleDurations {
   int open_window_ms = kOpenWindowMs;
   int countdown_ms = kCountdownMs;
   int end_of_visit_ms = kEndOfVisitMs;
+
+  // The defaults, with each wait the deployment sets (a whole number of seconds) in its place.
+  static IdleDurations deployed(const IdleWaits& waits) {
+    IdleDurations durations;
+    const auto take = [](int seconds, int& ms) {
+      if (seconds > 0) ms = seconds * 1000;
+    };
+    take(waits.home_page_s, durations.home_page_ms);
+    take(waits.open_window_s, durations.open_window_ms);
+    take(waits.countdown_s, durations.countdown_ms);
+    take(waits.end_of_visit_s, durations.end_of_visit_ms);
+    return durations;
+  }
 };
 
 }  // namespace kiosk

@@ -48,6 +48,8 @@ class ModalWindows : public QObject {
 
   // True between close_all_as_cancelled() and the end of the interrupted customer action.
   bool unwinding() const { return unwinding_; }
+  // True while a customer action (below) is running.
+  bool action_running() const { return actions_ > 0; }
 
   // One customer action: from a Submit or Enter on the home page until the whole chain of
   // dialogs it started has returned. Nests: only the outermost one counts.

@@ -4,6 +4,7 @@
 
 #include "screen/entry_text.h"
 #include "screen/field_limits.h"
+#include "screen/on_screen_key.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,26 +61,13 @@ QVBoxLayout* create_virtual_keyboard(CheckInKiosk& kiosk, QObject* context) {
 void virtual_keyboard_pressed(CheckInKiosk& kiosk, const QString& label) {
   QLineEdit* target = kiosk.current_focused_input;
   if (target == nullptr) return;
-  QString text = target->text();
-  const int cursor = target->cursorPosition();
-
+  // Keys as a keyboard types them, at the cursor: the field's own limits judge them.
   if (label == kiosk.translate(QStringLiteral("Backspace"))) {
-    if (cursor > 0) {
-      const qsizetype start = remove_character_before(text, cursor);
-      target->setText(text);
-      target->setCursorPosition(static_cast<int>(start));
-    }
+    press_backspace(target);
   } else {
-    const QString inserted = label == kiosk.translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;
-    text.insert(cursor, inserted);
-    // A full field takes nothing more, as it does from a real keyboard; the counter beside it
-    // says why.
-    if (field_accepts(target, text)) {
-      target->setText(text);
-      target->setCursorPosition(cursor + static_cast<int>(inserted.size()));
-    } else {
-      QApplication::beep();
-    }
+    const QString typed = label == kiosk.translate(QStringLiteral("Space")) ? QStringLiteral(" ") : label;
+    // A full field takes nothing more, as from a real keyboard; the counter beside it says why.
+    if (!type_key(target, typed)) QApplication::beep();
   }
   target->setFocus();
 }

@@ -9,6 +9,7 @@
 #include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/out_of_service_page.h"
+#include "screen/scan_recogniser.h"
 #include "shell/fernet.h"
 #include "screen/staff_pin_dialog.h"
 #include "shell/log_format.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QVBoxLayout>
 #include <QToolBar>
+#include <QThread>
 #include <QTimer>
 #include <QStatusBar>
 #include <QLineEdit>
@@ -923,7 +925,12 @@ TEST(Startup, TheRealProgramStaysOnItsPageAndComesBackByItself) {
 
     viewer.press_chord({0xffe3, 0xffe1, 0xffc9});  // Control, Shift, F12
     ASSERT_TRUE(wait_for_output("Staff exit chord: asking for the staff PIN")) << output.toStdString();
-    for (const char* digit = "2468"; *digit != '\0'; ++digit) viewer.press_key(static_cast<quint32>(*digit));
+    // At a person's pace: keys as fast as a scanner's, ending in Return, would be a scan.
+    for (const char* digit = "2468"; *digit != '\0'; ++digit) {
+      QThread::msleep(3 * kScanKeyGapMs);
+      viewer.press_key(static_cast<quint32>(*digit));
+    }
+    QThread::msleep(3 * kScanKeyGapMs);
     viewer.press_key(0xff0d);
     ASSERT_TRUE(kiosk.waitForFinished(30000)) << "the program did not end after the staff PIN";
     output += kiosk.readAllStandardOutput();
@@ -972,8 +979,13 @@ TEST(Startup, TheProgramEndsWithStatusZeroAfterTheStaffChordAndPin) {
   testing::VncViewer viewer;
   ASSERT_TRUE(viewer.connect(port, 30000, why)) << why.toStdString();
   ASSERT_TRUE(wait_for_output("Focus set to main_input", 1)) << output.toStdString();
+  // At a person's pace: keys as fast as a scanner's, ending in Return, would be a scan.
   const auto type = [&viewer](const char* digits) {
-    for (const char* c = digits; *c != '\0'; ++c) viewer.press_key(static_cast<quint32>(*c));
+    for (const char* c = digits; *c != '\0'; ++c) {
+      QThread::msleep(3 * kScanKeyGapMs);
+      viewer.press_key(static_cast<quint32>(*c));
+    }
+    QThread::msleep(3 * kScanKeyGapMs);
     viewer.press_key(0xff0d);  // Return: OK
   };
   const std::initializer_list<quint32> chord = {0xffe3, 0xffe1, 0xffc9};  // Control, Shift, F12

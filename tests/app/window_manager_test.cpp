@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kiosk {
 namespace {
@@ -39,6 +41,7 @@ class RealKiosk : public ::testing::Test {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), display.name());
+    for (const auto& [name, value] : settings) environment.insert(name, value);
     kiosk.setProcessEnvironment(environment);
     kiosk.setWorkingDirectory(deployment.path("work"));
     kiosk.setProcessChannelMode(QProcess::MergedChannels);
@@ -88,7 +91,14 @@ class RealKiosk : public ::testing::Test {
                                          << name(active) << ", focus " << name(focus);
   }
 
+  int checkins_written() const {
+    return deployment.databases.query_value(deployment.checkin_database, "SELECT COUNT(*) FROM patient_checkins")
+        .toInt();
+  }
+
   X11Display display;
+  // Deployment settings of the program, set in a test's constructor.
+  std::vector<std::pair<QString, QString>> settings;
   Deployment deployment;  // its environment and working directory are the program's
   QProcess kiosk;
   QByteArray output;
@@ -108,9 +118,50 @@ TEST_F(RealKiosk, TheNextScanArrivesAfterEveryClosedWindow) {
     display.press_return();
     ASSERT_TRUE(wait_until_active(kMainWindowTitle));
   }
-  EXPECT_EQ(deployment.databases.query_value(deployment.checkin_database, "SELECT COUNT(*) FROM patient_checkins")
-                .toInt(),
-            0);
+  EXPECT_EQ(checkins_written(), 0);
+}
+
+// The walk-away waits at a second each, so that a reset comes quickly.
+class RealKioskWithShortWaits : public RealKiosk {
+ protected:
+  RealKioskWithShortWaits() {
+    settings = {{QStringLiteral("KIOSK_OPEN_WINDOW_IDLE_S"), QStringLiteral("1")},
+                {QStringLiteral("KIOSK_STILL_THERE_COUNTDOWN_S"), QStringLiteral("1")}};
+  }
+};
+
+// A customer who walks away from the confirmation, eight times over: once the reset has closed
+// the notice and the confirmation, the main window is active with the focus, and the next scan
+// arrives.
+TEST_F(RealKioskWithShortWaits, TheNextScanArrivesAfterEveryWalkAwayReset) {
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  for (int visit = 1; visit <= 8; ++visit) {
+    SCOPED_TRACE(visit);
+    display.type(kScan, kScannerKeyGapMs, true);
+    ASSERT_TRUE(wait_for_output("Processing barcode: " + kScan.toUtf8(), visit)) << output.toStdString();
+    ASSERT_TRUE(wait_until_active(QStringLiteral("Confirm Customer Information")));
+    ASSERT_TRUE(wait_for_output("Inactivity: the customer has left", visit)) << output.toStdString();
+    ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  }
+  EXPECT_EQ(checkins_written(), 0);
+}
+
+// The next customer scans over the first one's confirmation: their keys never reach it, its Yes
+// is never pressed, and their own confirmation opens, active, with the keyboard.
+TEST_F(RealKiosk, AScanOverTheConfirmationStartsTheNextFlow) {
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  display.type(kScan, kScannerKeyGapMs, true);
+  ASSERT_TRUE(wait_until_active(QStringLiteral("Confirm Customer Information")));
+  display.type(kScan, kScannerKeyGapMs, true);
+  ASSERT_TRUE(wait_for_output("A scan ended the open customer's flow: 1 open window(s) closed as cancelled", 1))
+      << output.toStdString();
+  ASSERT_TRUE(wait_for_output("Processing barcode: " + kScan.toUtf8(), 2)) << output.toStdString();
+  ASSERT_TRUE(wait_until_active(QStringLiteral("Confirm Customer Information")));
+  display.press_escape();
+  ASSERT_TRUE(wait_until_active(QStringLiteral("Error")));
+  display.press_return();
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  EXPECT_EQ(checkins_written(), 0);
 }
 
 }  // namespace

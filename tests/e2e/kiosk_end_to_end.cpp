@@ -1,7 +1,12 @@
 #include "e2e/kiosk_end_to_end.h"
 
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -27,6 +32,19 @@ INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE, ADDRSTR) VALUES
 )sql";
 
 }  // namespace
+
+QStringList visible_texts() {
+  QStringList texts;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (!widget->isVisible()) continue;
+    if (widget->isWindow()) texts << widget->windowTitle();
+    if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) texts << field->text() << field->placeholderText();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
+    if (auto* area = qobject_cast<QTextEdit*>(widget)) texts << area->toPlainText();
+  }
+  return texts;
+}
 
 KioskEndToEnd::KioskEndToEnd(const DatabaseTimeLimits& database_time_limits, CapturingPrinter::State printer_state)
     : printer(printer_state) {

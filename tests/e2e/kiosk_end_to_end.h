@@ -28,6 +28,10 @@ struct CheckinRow {
   QVariant dob, first_name, last_name, patient_no, phone, checkin_count, source, store_id, status, reason;
 };
 
+// Every text a visible widget of the application shows: labels, fields, buttons, text areas and
+// window titles.
+QStringList visible_texts();
+
 class KioskEndToEnd : public ::testing::Test {
  protected:
   // The kiosk's connections get `database_time_limits` (the deployment's defaults unless given);

@@ -23,22 +23,7 @@ namespace {
 
 // Short enough for a test, long enough that the answers before them come first, also under Wine
 // on a loaded machine, where a dialog can wait a few hundred milliseconds for its answer.
-constexpr IdleDurations kShortWaits{60000, 1000, 500};
-
-// Every text a visible widget of the application shows: labels, fields, buttons, text areas and
-// window titles.
-QStringList visible_texts() {
-  QStringList texts;
-  for (QWidget* widget : QApplication::allWidgets()) {
-    if (!widget->isVisible()) continue;
-    if (widget->isWindow()) texts << widget->windowTitle();
-    if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
-    if (auto* field = qobject_cast<QLineEdit*>(widget)) texts << field->text() << field->placeholderText();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
-    if (auto* area = qobject_cast<QTextEdit*>(widget)) texts << area->toPlainText();
-  }
-  return texts;
-}
+constexpr IdleDurations kShortWaits{60000, 1000, 500, 300};
 
 class WalkAway : public KioskEndToEnd {
  protected:
@@ -85,8 +70,9 @@ TEST_F(WalkAway, AConfirmationLeftIdleIsClosedAndNobodyIsCheckedIn) {
   expect_no_checkin();
 }
 
-// The on-screen receipt left idle is closed, and afterwards no visible widget of the kiosk
-// shows the customer's name, date of birth or patient number.
+// The on-screen receipt left idle closes by itself after the shorter end-of-visit wait, with no
+// notice first, and afterwards no visible widget of the kiosk shows the customer's name, date of
+// birth or patient number.
 TEST_F(WalkAway, AnOnScreenReceiptLeftIdleIsClosedAndNothingPersonalStays) {
   kiosk().printer_target.ip = QStringLiteral("virtual");
   QString receipt;
@@ -96,7 +82,6 @@ TEST_F(WalkAway, AnOnScreenReceiptLeftIdleIsClosedAndNothingPersonalStays) {
   answerer.expect("Virtual Printer Output", [&receipt](QWidget* window) {
     receipt = window->findChild<QTextEdit*>()->toPlainText();
   });
-  leave_the_notice();
 
   scan("01021990");
 
