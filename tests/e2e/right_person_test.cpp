@@ -122,6 +122,12 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
          answerer.expect("Are you still there?", scan_over);
        },
        {1002}},
+      {"the success box while the network printer prints", "1-1001",
+       [&] {
+         answerer.expect("Confirm Customer Information", ModalAnswerer::click_button("Yes"));
+         answerer.expect("Success", scan_over);
+       },
+       {1001, 1002}},  // the first customer's receipt still prints
       {"the success box before the on-screen receipt", "1-1001",
        [&] {
          kiosk().printer_target.ip = QStringLiteral("virtual");
@@ -157,7 +163,10 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
     log.clear();
     ++case_number;
   }
-  EXPECT_EQ(case_number, 5);
+  EXPECT_EQ(case_number, 6);
+  // Every customer who confirmed while the network printer was set got their receipt: the five
+  // second customers and the first one whose success box the scan closed.
+  EXPECT_TRUE(printer.wait_for_connections(6));
   // Never the first customer's on-screen receipt: only the second one's was shown.
   EXPECT_FALSE(answerer.seen_titles().count("Virtual Printer Output") > 1);
 }
