@@ -10,6 +10,7 @@
 #include "receipt/printer_address.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/kept_connections.h"
 #include "screen/modal_windows.h"
 #include "screen/out_of_service_page.h"
 #include "screen/readable_text.h"
@@ -234,6 +235,9 @@ void BackgroundWindow::go_out_of_service(const QString& cause, Step retry_from) 
   if (!page_) {
     // Whatever a customer had open closes as cancelled first, as when they walk away.
     if (main_content) main_content->modal_windows->close_all_as_cancelled();
+    // The database check on the schedule stands in for the keep-alive until it hands over new
+    // connections.
+    if (main_content && main_content->kept_connections) main_content->kept_connections->stop();
     page_ = new OutOfServicePage(this);
   }
   // The screen behind the page (built now or before) takes no input until the kiosk is back:
@@ -309,6 +313,15 @@ void BackgroundWindow::count_records_answer(bool answered) {
                                       "both databases answer again")
                            .arg(kUnavailableBeforeOutOfService);
   fail(line, Step::databases);
+}
+
+void BackgroundWindow::keep_alive_failed(const QString& failures) {
+  if (service_ != Service::in_service) return;
+  unavailable_in_a_row_ = 0;
+  const QString line = QStringLiteral("A database answered neither the keep-alive nor a fresh login: out of service "
+                                      "until both databases answer again");
+  log::error(line);
+  go_out_of_service(line + QLatin1Char('\n') + failures, Step::databases);
 }
 
 bool BackgroundWindow::load_configuration() {
@@ -473,6 +486,7 @@ bool BackgroundWindow::build_window() {
   staff_pin_hash_.clear();
   connect(main_content->staff_exit, &StaffExit::exit_confirmed, this, &BackgroundWindow::staff_confirmed);
   connect(main_content, &CheckInKiosk::records_answered, this, &BackgroundWindow::count_records_answer);
+  connect(main_content, &CheckInKiosk::keep_alive_failed, this, &BackgroundWindow::keep_alive_failed);
   return true;
 }
 

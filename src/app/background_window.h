@@ -138,6 +138,9 @@ class BackgroundWindow : public QMainWindow {
   // at kUnavailableBeforeOutOfService every customer window closes as cancelled, the page goes
   // up, and the database check is tried on the schedule.
   void count_records_answer(bool answered);
+  // The keep-alive found a database that answers no login while nobody was served: the page
+  // goes up at once and the database check is tried on the schedule, as after three customers.
+  void keep_alive_failed(const QString& failures);
   // The staff PIN was confirmed. In service: closes the window and ends the event loop with
   // status 0. Out of service: shows staff the cause first, and ends only when asked to.
   void staff_confirmed();

@@ -72,7 +72,8 @@ void ConnectionKeeper::give_back(const QString& connection_string, std::unique_p
   }
 }
 
-void ConnectionKeeper::refresh() {
+QStringList ConnectionKeeper::refresh() {
+  QStringList unanswered;
   std::vector<QString> strings;
   {
     std::lock_guard lock(mutex_);
@@ -115,12 +116,16 @@ void ConnectionKeeper::refresh() {
       try {
         connection = OdbcConnection::connect(connection_string, limits_, OdbcCommit::each_statement);
       } catch (const OdbcError& error) {
-        log::error(QStringLiteral("Database connection error: ") + error.diagnostic().text());
+        const QString line = QStringLiteral("Database connection error: ") + error.diagnostic().text();
+        log::error(line);
+        // A database that still has a connection (one kept of several) is not lost.
+        if (idle(connection_string) == 0) unanswered << line;
         break;
       }
       give_back(connection_string, std::move(connection));
     }
   }
+  return unanswered;
 }
 
 std::size_t ConnectionKeeper::idle(const QString& connection_string) const {

@@ -10,6 +10,7 @@
 #include "odbc/odbc.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <cstddef>
@@ -47,9 +48,12 @@ class ConnectionKeeper {
 
   // Runs one cheap round trip on every idle kept connection; one that fails is closed. Then logs
   // in afresh until every database kept has `per_database` idle connections. Blocks for those
-  // round trips and logins (each within the limits): call it off the screen's thread. Failures
-  // are logged once per database and leave it for the next refresh. Never throws.
-  void refresh();
+  // round trips and logins (each within the limits): call it off the screen's thread. A failed
+  // login is logged once per database and leaves it for the next refresh. Returns the databases
+  // left without any connection because their login failed, one line each ("Database connection
+  // error: " and the diagnostic); empty when every database answered, if only to a fresh login
+  // after a dropped connection. Never throws.
+  QStringList refresh();
 
   // Idle connections kept for `connection_string` (for tests).
   std::size_t idle(const QString& connection_string) const;

@@ -165,6 +165,7 @@ void CheckInKiosk::keep_database_connections(std::unique_ptr<OdbcConnection> che
   store_db_conn = nullptr;
   checkin_processor->use_connection_keeper(keeper);
   kept_connections = std::make_unique<KeptConnections>(std::move(keeper), *modal_windows, nullptr);
+  connect(kept_connections.get(), &KeptConnections::databases_unanswered, this, &CheckInKiosk::keep_alive_failed);
 }
 
 void CheckInKiosk::load_translations() { translations = read_translations(dtlang_json_path); }

@@ -133,8 +133,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   void set_idle_durations(const IdleDurations& durations);
   // Takes over the start-up check's two open connections (either may be null) for the first
   // customer and keeps connections to both databases open from then on (kept_connections): no
-  // customer waits for a login while they stay alive. Afterwards checkin_db_conn and
-  // store_db_conn are null.
+  // customer waits for a login while they stay alive; a database lost meanwhile is reported by
+  // keep_alive_failed. Called again, it starts over with the new connections. Afterwards
+  // checkin_db_conn and store_db_conn are null.
   void keep_database_connections(std::unique_ptr<OdbcConnection> checkin_connection,
                                  std::unique_ptr<OdbcConnection> store_connection);
 
@@ -206,6 +207,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // A customer's look-up or check-in reached the databases (`answered`) or met one that did not
   // answer (no connection, a driver error, a time-out). The main window counts the ones in a row.
   void records_answered(bool answered);
+  // While nobody was served, the keep-alive of the kept connections found a database that
+  // answered neither its kept connection nor a fresh login; `failures` holds the logged lines.
+  void keep_alive_failed(const QString& failures);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

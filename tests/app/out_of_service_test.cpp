@@ -8,6 +8,7 @@
 #include "app/background_window.h"
 #include "app/startup_deployment.h"
 #include "screen/checkin_kiosk.h"
+#include "screen/kept_connections.h"
 #include "screen/out_of_service_page.h"
 #include "shell/fernet.h"
 #include "shell/staff_pin.h"
@@ -241,6 +242,55 @@ TEST(OutOfService, ThreeCustomersInARowWithoutRecordsTakeTheKioskOutOfServiceUnt
     EXPECT_EQ(lines.filter(QStringLiteral("INFO - Back in service after ")).size(), 1);
   }
   qunsetenv("KIOSK_DB_LOGIN_TIMEOUT_S");
+}
+
+// While nobody is served, the keep-alive finds the store's server gone (its kept connection fails
+// and so does a fresh login): the page goes up without a customer having typed anything, the
+// kiosk tries on the schedule and comes back by itself, twice over, since the connections handed
+// over after a recovery are kept alive and watched in their turn. A server that only restarted
+// (every connection dropped, logins answered) is no such case: the keep-alive logs in afresh and
+// the kiosk stays in service.
+TEST(OutOfService, AKeepAliveThatFindsADatabaseGoneTakesTheKioskOutOfServiceUntilItAnswers) {
+  Deployment deployment;
+  add_customer_and_font(deployment);
+  deployment.write_config();
+  {
+    BackgroundWindow window(kQuickTries);
+    ASSERT_EQ(wait_for_start_up(window), Service::in_service);
+    const auto keep_alive = [&window] {
+      KeptConnections& kept = *window.main_content->kept_connections;
+      EXPECT_TRUE(kept.refresh_now());
+      kept.wait_for_refresh();
+      QTest::qWait(50);  // its report comes through the event loop
+    };
+
+    deployment.databases.restart_server(QStringLiteral("store-server"));
+    keep_alive();
+    EXPECT_EQ(window.service(), Service::in_service);
+    EXPECT_EQ(window.out_of_service_page(), nullptr);
+
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      take_server_away(deployment, "store-server");
+      keep_alive();
+      ASSERT_TRUE(wait_for(window, Service::out_of_service));
+      expect_page_survives_a_customer(window);
+      QTest::qWait(1000);  // tries on the schedule, the server still away
+      EXPECT_EQ(window.service(), Service::out_of_service);
+
+      bring_server_back(deployment, "store-server");
+      ASSERT_TRUE(wait_for(window, Service::in_service));
+      EXPECT_EQ(window.out_of_service_page(), nullptr);
+    }
+    expect_a_check_in_goes_through(window, deployment);
+    const QStringList lines = deployment.logged();
+    EXPECT_EQ(lines.filter(QStringLiteral("ERROR - A database answered neither the keep-alive nor a fresh login")).size(),
+              2)
+        << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("INFO - Back in service after ")).size(), 2);
+    EXPECT_EQ(lines.filter(QStringLiteral("customers in a row")).size(), 0);
+  }
+  EXPECT_EQ(deployment.databases.open_connections(), 0);
 }
 
 // A customer who met the fault and then one who was answered: the count starts again, so two

@@ -12,6 +12,8 @@
 #include "support/log_capture.h"
 #include "support/standin_server.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -114,7 +116,7 @@ TEST_F(ConnectionKeeperTest, TheRefreshReplacesADeadConnectionBeforeTheNextCusto
     SCOPED_TRACE(c.name);
     c.break_it(*this);
     server_.clear_events();
-    keeper_->refresh();
+    EXPECT_EQ(keeper_->refresh(), QStringList());  // a dropped connection that logs in again is no loss
     EXPECT_EQ(count("connect"), c.logins);
     EXPECT_EQ(keeper_->idle(store_string_), 1u);
     EXPECT_EQ(keeper_->idle(checkin_string_), 1u);
@@ -124,6 +126,29 @@ TEST_F(ConnectionKeeperTest, TheRefreshReplacesADeadConnectionBeforeTheNextCusto
     EXPECT_EQ(count("connect"), 0);
   }
   EXPECT_TRUE(log_.contains_prefix("WARNING - A kept database connection did not answer and is replaced: [08S01] "));
+}
+
+// A server that has gone answers neither the probe nor the fresh login after it: the refresh
+// reports that database alone, with the logged diagnostic, and keeps trying it the next time; the
+// other database's connection stays kept.
+TEST_F(ConnectionKeeperTest, TheRefreshReportsADatabaseThatAnswersNoLogin) {
+  const QString host_folder = server_.root() + QStringLiteral("/store-kept");
+  ASSERT_TRUE(QDir().rename(host_folder, host_folder + QStringLiteral(".down")));
+  const QStringList unanswered = keeper_->refresh();
+  ASSERT_EQ(unanswered.size(), 1) << unanswered.join('\n').toStdString();
+  EXPECT_TRUE(unanswered.front().startsWith(QStringLiteral("Database connection error: [08001] ")))
+      << unanswered.front().toStdString();
+  EXPECT_TRUE(log_.contains_prefix("ERROR - " + unanswered.front()));
+  EXPECT_EQ(keeper_->idle(store_string_), 0u);
+  EXPECT_EQ(keeper_->idle(checkin_string_), 1u);
+  EXPECT_EQ(keeper_->refresh().size(), 1);
+
+  ASSERT_TRUE(QDir().rename(host_folder + QStringLiteral(".down"), host_folder));
+  EXPECT_EQ(keeper_->refresh(), QStringList());
+  EXPECT_EQ(keeper_->idle(store_string_), 1u);
+  server_.clear_events();
+  EXPECT_TRUE(finds_ana());
+  EXPECT_EQ(count("connect"), 0);
 }
 
 // A connection found dead when a customer comes (the refresh has not run since) is dropped and
