@@ -38,6 +38,7 @@ class RealKiosk : public ::testing::Test {
                               "INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES "
                               "(1001, 'Ana', 'Rivera', '1980-01-05 00:00:00', '5550101234')");
     deployment.write_config();
+    arrange();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), display.name());
@@ -47,8 +48,11 @@ class RealKiosk : public ::testing::Test {
     kiosk.setProcessChannelMode(QProcess::MergedChannels);
     kiosk.start(QDir(qEnvironmentVariable("KIOSK_BUILD_DIR")).filePath(QStringLiteral("bin/kiosk")), {});
     ASSERT_TRUE(kiosk.waitForStarted(kLimitMs)) << kiosk.errorString().toStdString();
-    ASSERT_TRUE(wait_for_output("Focus set to main_input", 1)) << output.toStdString();
+    ASSERT_TRUE(wait_for_output(started_marker, 1)) << output.toStdString();
   }
+
+  // What a test changes in the deployment before the program starts.
+  virtual void arrange() {}
 
   void TearDown() override {
     if (kiosk.state() == QProcess::NotRunning) return;
@@ -99,6 +103,8 @@ class RealKiosk : public ::testing::Test {
   X11Display display;
   // Deployment settings of the program, set in a test's constructor.
   std::vector<std::pair<QString, QString>> settings;
+  // The line of output after which the program has started as the test wants it.
+  QByteArray started_marker = "Focus set to main_input";
   Deployment deployment;  // its environment and working directory are the program's
   QProcess kiosk;
   QByteArray output;
@@ -162,6 +168,56 @@ TEST_F(RealKiosk, AScanOverTheConfirmationStartsTheNextFlow) {
   display.press_return();
   ASSERT_TRUE(wait_until_active(kMainWindowTitle));
   EXPECT_EQ(checkins_written(), 0);
+}
+
+// The kiosk started while the store's server is away: out of service from the start.
+class RealKioskOutOfService : public RealKiosk {
+ protected:
+  RealKioskOutOfService() { started_marker = "Out of service: the next try in "; }
+  void arrange() override {
+    ASSERT_TRUE(QDir().rename(server_folder(), server_folder() + QStringLiteral(".down")));
+  }
+  QString server_folder() const { return deployment.databases.root() + QStringLiteral("/store-server"); }
+};
+
+// Nothing a customer does ends the kiosk, out of service or on its home page: on the page the
+// keys that would answer a box, touches where a box's OK would be and elsewhere, and on both
+// Alt+F4 and the window manager's close request (each refused, the program still running, its
+// window still there, active). Once the server answers again the home page comes back by
+// itself, and a scan finds its customer and is checked in.
+TEST_F(RealKioskOutOfService, NothingACustomerDoesEndsTheKioskAndItComesBackByItself) {
+  const QByteArray refused = "Close request refused: only staff can close the kiosk";
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  const auto customer_tries_to_close_it = [&](int refused_before) {
+    const std::optional<X11Window> main_window = display.active_window();
+    ASSERT_TRUE(main_window);
+    display.press_alt_f4();
+    ASSERT_TRUE(wait_for_output(refused, refused_before + 1)) << output.toStdString();
+    display.request_close(main_window->id);
+    ASSERT_TRUE(wait_for_output(refused, refused_before + 2)) << output.toStdString();
+    EXPECT_EQ(kiosk.state(), QProcess::Running);
+    EXPECT_TRUE(wait_until_active(kMainWindowTitle));
+  };
+
+  display.press_return();
+  display.press_escape();
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{190, 110}, {240, 130}, {960, 540}, {960, 810}}) {
+    display.click(x, y);
+  }
+  customer_tries_to_close_it(0);
+  EXPECT_FALSE(output.contains("Back in service"));
+
+  ASSERT_TRUE(QDir().rename(server_folder() + QStringLiteral(".down"), server_folder()));
+  ASSERT_TRUE(wait_for_output("Back in service after ", 1)) << output.toStdString();
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  customer_tries_to_close_it(2);
+
+  display.type(kScan, kScannerKeyGapMs, true);
+  ASSERT_TRUE(wait_until_active(QStringLiteral("Confirm Customer Information")));
+  display.press_return();  // Yes, which has the focus
+  ASSERT_TRUE(wait_until_active(QStringLiteral("Success")));
+  EXPECT_EQ(checkins_written(), 1);
+  EXPECT_EQ(kiosk.state(), QProcess::Running);
 }
 
 }  // namespace

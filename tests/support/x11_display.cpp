@@ -167,6 +167,43 @@ void X11Display::press_escape() {
   if (display_) press_key(XK_Escape, false);
 }
 
+void X11Display::press_alt_f4() {
+  if (!display_) return;
+  Display* display = as_display(display_.get());
+  const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+  const KeyCode f4 = XKeysymToKeycode(display, XK_F4);
+  XTestFakeKeyEvent(display, alt, True, CurrentTime);
+  XTestFakeKeyEvent(display, f4, True, CurrentTime);
+  XTestFakeKeyEvent(display, f4, False, CurrentTime);
+  XTestFakeKeyEvent(display, alt, False, CurrentTime);
+  XSync(display, False);
+}
+
+void X11Display::click(int x, int y) {
+  if (!display_) return;
+  Display* display = as_display(display_.get());
+  XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+  XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+  XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+  XSync(display, False);
+}
+
+void X11Display::request_close(unsigned long window) {
+  if (!display_) return;
+  Display* display = as_display(display_.get());
+  // As a pager or a title bar's close button asks: the window manager then sends the program
+  // WM_DELETE_WINDOW. Source indication 2: a direct request of the user.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+}
+
 unsigned long X11Display::top_level_of(unsigned long window) const {
   Display* display = as_display(display_.get());
   const Window root = DefaultRootWindow(display);

@@ -39,6 +39,13 @@ class X11Display {
   void type(const QString& text, int gap_ms, bool enter);
   void press_return();
   void press_escape();
+  // Alt+F4, which the window manager takes as a request to close the active window.
+  void press_alt_f4();
+  // A press and release of the first mouse button at (x, y) of the screen, as a touch.
+  void click(int x, int y);
+  // Asks the window manager to close `window` (_NET_CLOSE_WINDOW), as a title bar's close button
+  // or a taskbar does; the window manager passes it on to the program.
+  void request_close(unsigned long window);
 
   // The window the window manager made active (_NET_ACTIVE_WINDOW), and the top-level window
   // that holds the keyboard focus; nothing when there is none.
