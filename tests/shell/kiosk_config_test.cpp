@@ -62,6 +62,15 @@ class KioskConfigTest : public ::testing::Test {
   }
 
   QString file(const QString& name) const { return temp_.filePath(name); }
+  // The kiosk's data directory under the data home that run() gives kiosk-config: on Windows in
+  // the author's folder below %LOCALAPPDATA%.
+  QString data_dir() const {
+#ifdef Q_OS_WIN
+    return temp_.filePath("data/Brindlow/Brindlow Drugs Kiosk");
+#else
+    return temp_.filePath("data/Brindlow Drugs Kiosk");
+#endif
+  }
   static void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -385,8 +394,7 @@ TEST_F(KioskConfigTest, CheckJudgesTheDeploymentSettings) {
       {"an unknown language", {{"KIOSK_STAFF_PIN_HASH", good_hash}}, {}, "french.json", 1,
        {"problem: unknown default_language 'fr': the kiosk knows en, sch, tch, es"}, {}},
   };
-  const QString data_dir = temp_.filePath("data/Brindlow Drugs Kiosk");
-  ASSERT_TRUE(QDir().mkpath(data_dir));
+  ASSERT_TRUE(QDir().mkpath(data_dir()));
   const QProcessEnvironment base = env_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -396,8 +404,8 @@ TEST_F(KioskConfigTest, CheckJudgesTheDeploymentSettings) {
       env_.remove(QString::fromLatin1(name));
     }
     for (const auto& [name, value] : c.environment) env_.insert(name, value);
-    QFile::remove(QDir(data_dir).filePath("deployment.ini"));
-    if (!c.ini.isEmpty()) write(QDir(data_dir).filePath("deployment.ini"), c.ini);
+    QFile::remove(QDir(data_dir()).filePath("deployment.ini"));
+    if (!c.ini.isEmpty()) write(QDir(data_dir()).filePath("deployment.ini"), c.ini);
 
     const Outcome result = run({"check", "--key", key, file(QString::fromLatin1(c.file))});
     EXPECT_EQ(result.status, c.status) << result.out.toStdString();
@@ -414,7 +422,7 @@ TEST_F(KioskConfigTest, CheckWarnsWhenTheWorkingDirectorysFileIsNotTheOneTheKios
   const QString key = QString::fromStdString(fernet::generate_key());
   write(file("plain.json"), QByteArray::fromStdString(plain_config().dump()));
   ASSERT_EQ(run({"seal", "--key", key, file("plain.json"), file("encrypted_config.json")}).status, 0);
-  const QString copy = temp_.filePath("data/Brindlow Drugs Kiosk/encrypted_config.json");
+  const QString copy = QDir(data_dir()).filePath("encrypted_config.json");
   ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
 
   // No copy yet: the kiosk's first run takes the working directory's file.
