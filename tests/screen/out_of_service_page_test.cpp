@@ -63,8 +63,15 @@ TEST(OutOfServicePage, ShowsTheKiosksLanguageFirstAndTheOthersBelow) {
     page.show_texts(table, QString::fromLatin1(c.language));
     EXPECT_EQ(page.message_label->text(), c.first);
     EXPECT_EQ(other_texts(page), c.others);
+    // The sizes the page's style sheet gives: what the font database makes of them is not known
+    // on every platform (Wine's offscreen one measures no font).
+    page.message_label->ensurePolished();
+    const int message_px = page.message_label->font().pixelSize();
+    EXPECT_GT(message_px, 0);
     for (const QLabel* other : page.other_language_labels) {
-      EXPECT_LT(other->fontInfo().pixelSize(), page.message_label->fontInfo().pixelSize());
+      other->ensurePolished();
+      EXPECT_GT(other->font().pixelSize(), 0);
+      EXPECT_LT(other->font().pixelSize(), message_px);
     }
   }
   for (const char* code : {"en", "sch", "tch", "es"}) EXPECT_FALSE(text(code).isEmpty()) << code;
