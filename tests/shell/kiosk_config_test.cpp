@@ -53,10 +53,10 @@ class KioskConfigTest : public ::testing::Test {
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(temp_.path());
     process.start(program_, args);
-    EXPECT_TRUE(process.waitForStarted(30000));
+    EXPECT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
     process.write(input);
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
   }
