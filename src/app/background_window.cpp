@@ -401,12 +401,16 @@ void BackgroundWindow::load_stylesheet() {
 }
 
 void BackgroundWindow::check_for_updates() {
-  UpdateChecker(update_settings_, current_version, &BackgroundWindow::ask_about_update, &show_update_download)
-      .check_for_updates();
+  // The question in the kiosk's look: the style sheet is loaded first.
+  const auto ask = [style = styleSheet()](const QString& title, const QString& text, int timeout_ms) {
+    return ask_about_update(title, text, timeout_ms, style);
+  };
+  UpdateChecker(update_settings_, current_version, ask, &show_update_download).check_for_updates();
 }
 
-UpdateAnswer BackgroundWindow::ask_about_update(const QString& title, const QString& text, int timeout_ms) {
-  return ask_update_question(title, text, timeout_ms);
+UpdateAnswer BackgroundWindow::ask_about_update(const QString& title, const QString& text, int timeout_ms,
+                                                const QString& style_sheet) {
+  return ask_update_question(title, text, timeout_ms, style_sheet);
 }
 
 std::unique_ptr<OdbcConnection> BackgroundWindow::get_checkin_db_connection() const {

@@ -76,8 +76,10 @@ class BackgroundWindow : public QMainWindow {
 
   // A modal information box without a parent with `title`,
   // `text` as plain text and the buttons Yes and No; NoAnswer once `timeout_ms` has passed
-  // without an answer (ask_update_question).
-  static UpdateAnswer ask_about_update(const QString& title, const QString& text, int timeout_ms);
+  // without an answer (ask_update_question). `style_sheet` is the kiosk's (the check passes this
+  // window's).
+  static UpdateAnswer ask_about_update(const QString& title, const QString& text, int timeout_ms,
+                                       const QString& style_sheet = {});
 
   // The start-up connection check of each database: an open connection, or nullptr (logged).
   std::unique_ptr<OdbcConnection> get_checkin_db_connection() const;

@@ -1,6 +1,7 @@
 #include "screen/update_windows.h"
 
 #include "screen/dialog_window_flags.h"
+#include "screen/readable_text.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -64,14 +65,15 @@ class UpdateDownloadWindow final : public DownloadView {
 
 }  // namespace
 
-UpdateAnswer ask_update_question(const QString& title, const QString& text, int timeout_ms) {
-  // No parent: the main window is not visible yet.
-  QMessageBox box;
-  box.setIcon(QMessageBox::Information);
-  box.setWindowTitle(title);
+UpdateAnswer ask_update_question(const QString& title, const QString& text, int timeout_ms, const QString& style_sheet) {
+  // No parent, and so in the middle of the screen; no frame, so no close button nor a title bar
+  // to drag it by, as every box of the kiosk.
+  QMessageBox box(QMessageBox::Information, title, QString(), QMessageBox::NoButton, nullptr, kBoxWindowFlags);
+  box.setStyleSheet(style_sheet);
   box.setTextFormat(Qt::PlainText);  // the version comes from the server: never markup
   box.setText(text);
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  make_box_readable(box);
   bool timed_out = false;
   QTimer::singleShot(timeout_ms, &box, [&box, &timed_out] {
     timed_out = true;

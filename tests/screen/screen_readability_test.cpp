@@ -17,6 +17,7 @@
 #include "screen/readable_text.h"
 #include "screen/out_of_service_page.h"
 #include "screen/scaled_design_view.h"
+#include "screen/update_windows.h"
 #include "shell/display_scale.h"
 #include "shell/font_registration.h"
 #include "support/kiosk_under_test.h"
@@ -413,6 +414,19 @@ TEST_F(KioskDisplay, TheOutOfServicePageFitsTheScreenInEveryLanguage) {
     expect_readable(page, true);  // it covers the screen, as the home page does
     delete page;
   }
+}
+
+// The update check's question at start-up, a box of its own over the kiosk's window, reads as
+// the kiosk's boxes do: no frame, its title inside, its whole text and fingertip buttons on the
+// screen, with the longest version a server may name.
+TEST_F(KioskDisplay, TheUpdateQuestionAtStartUpIsReadable) {
+  const QString version = QStringLiteral("12.4.0-store-release-candidate-2026-12-21+build.4711.") + QString(60, u'7');
+  answerer.expect(QStringLiteral("Update Available"), check_then(ModalAnswerer::click_button(QStringLiteral("No"))));
+  EXPECT_EQ(ask_update_question(QStringLiteral("Update Available"),
+                                QStringLiteral("A new version (%1) is available. Would you like to update?").arg(version),
+                                60'000, style),
+            UpdateAnswer::No);
+  EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
 }
 
 // Every text of the translation file, shown in the kiosk's box, is there whole, with long values

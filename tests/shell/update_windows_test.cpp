@@ -32,7 +32,10 @@ TEST_F(UpdateCheckTest, TheRealQuestionUnansweredCountsAsNo) {
   UpdateSettings s = settings();
   s.question_timeout_ms = 200;
 
-  UpdateChecker(s, "1.1", &ask_update_question, &show_update_download).check_for_updates();
+  const auto ask = [](const QString& title, const QString& text, int timeout_ms) {
+    return ask_update_question(title, text, timeout_ms);
+  };
+  UpdateChecker(s, "1.1", ask, &show_update_download).check_for_updates();
 
   EXPECT_EQ(log_.lines(), (QStringList{"INFO - New version available: 1.2",
                                        "INFO - Nobody answered the update question within 0.2 seconds: not updating."}));
