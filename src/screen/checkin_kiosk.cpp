@@ -141,6 +141,9 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   checkin_processor = std::make_unique<CheckInProcessor>(config, store_id, database_time_limits);
   // Not in the page's layout: it survives every rebuild of the home page and covers it whole.
   wait_indicator = new WaitIndicator(this);
+  // The keys that arrive while a step runs reach nothing, but a scan among them is the next
+  // customer's.
+  wait_indicator->set_key_judge([this](const QKeyEvent* key) { scan_recogniser->judge_dropped_key(key); });
 }
 
 CheckInKiosk::~CheckInKiosk() {
@@ -345,6 +348,12 @@ void CheckInKiosk::reset_to_home_page() {
 }
 
 void CheckInKiosk::scan_arrived(const QString& text) {
+  // The staff's window is not a customer's: a scan neither types into it nor closes it (nor
+  // whatever it covers). The staff who opened it are at the kiosk and deal with the customer.
+  if (staff_exit->dialog_open()) {
+    log::info("A scan arrived while the staff dialog was open: ignored");
+    return;
+  }
   pending_scan_ = text;
   if (!modal_windows->empty() || modal_windows->action_running()) {
     const int closed = modal_windows->close_all_as_cancelled();

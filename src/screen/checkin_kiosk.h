@@ -218,7 +218,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // A scan is the next customer: whatever the last one left open closes as the walk-away reset
   // closes it (as cancelled: nothing more is written, nothing of theirs stays on screen), and the
   // scanned text starts its flow from the home page, in the current language, once the
-  // interrupted flow has unwound.
+  // interrupted flow has unwound. Also a scan during a database step: the flow's next window is
+  // refused. A scan while the staff PIN dialog is open is ignored.
   void scan_arrived(const QString& text);
   void start_scanned_flow();
   void focus_main_input_now();

@@ -42,7 +42,7 @@ ScanRecogniser::ScanRecogniser(QObject* parent) : QObject(parent) {
   pause_.setSingleShot(true);
   pause_.setInterval(kScanKeyGapMs);
   // Nothing followed in time: whatever was held was a person's typing.
-  connect(&pause_, &QTimer::timeout, this, &ScanRecogniser::release_held);
+  connect(&pause_, &QTimer::timeout, this, &ScanRecogniser::pause_ended);
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
 }
 
@@ -76,13 +76,7 @@ bool ScanRecogniser::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (is_enter(key)) {
-    if (burst_.size() >= kShortestScan && continues_burst(key)) {
-      const QString text = burst_;
-      drop_burst();
-      swallowed_enter_ = key->key();
-      emit scanned(text);
-      return true;
-    }
+    if (ends_scan(key)) return true;
     release_held();
     return false;
   }
@@ -96,11 +90,20 @@ bool ScanRecogniser::eventFilter(QObject* watched, QEvent* event) {
     release_held();
     return false;
   }
-  if (!held_.empty() && !continues_burst(key)) release_held();
+  if (!continues_burst(key)) release_held();
   hold(window, key);
   burst_ += key->text();
   note_key(key);
   pause_.start();
+  return true;
+}
+
+bool ScanRecogniser::ends_scan(const QKeyEvent* enter) {
+  if (burst_.size() < kShortestScan || !continues_burst(enter)) return false;
+  const QString text = burst_;
+  drop_burst();
+  swallowed_enter_ = enter->key();
+  emit scanned(text);
   return true;
 }
 
@@ -124,9 +127,45 @@ void ScanRecogniser::note_key(const QKeyEvent* event) {
   last_delivery_.start();
 }
 
+void ScanRecogniser::judge_dropped_key(const QKeyEvent* event) {
+  // A held key handed on while the screen takes no input has been judged already.
+  if (replaying_) return;
+  if (event->type() == QEvent::KeyRelease) {
+    if (swallowed_enter_ != 0 && event->key() == swallowed_enter_ && !event->isAutoRepeat()) swallowed_enter_ = 0;
+    return;
+  }
+  if (event->type() != QEvent::KeyPress || is_modifier(event->key())) return;
+  if (event->isAutoRepeat()) {
+    release_held();
+    return;
+  }
+  if (is_enter(event)) {
+    if (!ends_scan(event)) release_held();
+    return;
+  }
+  if (!is_printable(event->text())) {
+    release_held();
+    return;
+  }
+  if (!continues_burst(event)) release_held();
+  burst_ += event->text();
+  note_key(event);
+  pause_.start();
+}
+
 void ScanRecogniser::release_held() {
-  std::vector<HeldKey> keys = std::exchange(held_, {});
+  hand_on_held();
   drop_burst();
+}
+
+void ScanRecogniser::pause_ended() {
+  hand_on_held();
+  // Without time stamps, our clock is all there is: the pause was real.
+  if (last_timestamp_ == 0) drop_burst();
+}
+
+void ScanRecogniser::hand_on_held() {
+  std::vector<HeldKey> keys = std::exchange(held_, {});
   replaying_ = true;
   for (HeldKey& held : keys) {
     // A window that has closed since takes nothing; one that a modal window now covers is

@@ -10,6 +10,12 @@
 // scanner sends, an Enter after fewer than kShortestScan characters) reach their window in their
 // own order, at most kScanKeyGapMs late. Key events sent straight to a widget (not through a
 // window) are left alone.
+//
+// The window system's time stamps judge the pace, not the moment a key is handled: keys that a
+// busy screen handed on as typing after a pause of its own are still counted with the burst when
+// the time stamps of the keys after them say the burst went on, so that the Enter of a scan is
+// never a person's Enter. While the screen takes no input (the wait of a database step) the keys
+// reach nothing, but a scan among them is still told.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -45,6 +51,11 @@ class ScanRecogniser : public QObject {
   ~ScanRecogniser() override;
   Q_DISABLE_COPY_MOVE(ScanRecogniser)
 
+  // A key that arrived at `window` while the screen takes no input and that is dropped there:
+  // it is judged as any other key, but nothing is held back or handed on. An Enter that ends a
+  // scan emits scanned().
+  void judge_dropped_key(const QKeyEvent* event);
+
  signals:
   // A scan ended: `text` is every character of the burst, without its Enter. None of its keys
   // reached a window.
@@ -58,12 +69,19 @@ class ScanRecogniser : public QObject {
     QPointer<QWindow> window;
     std::unique_ptr<QKeyEvent> event;
   };
+  // Whether the Enter `enter` ends a scan; if so the burst is handed over through scanned() and
+  // the Enter's release will be swallowed.
+  bool ends_scan(const QKeyEvent* enter);
   // Whether `event` follows the burst's last key closely enough to belong to it.
   bool continues_burst(const QKeyEvent* event) const;
   void hold(QWindow* window, const QKeyEvent* event);
   void note_key(const QKeyEvent* event);
   // Hands every held key on to its window, in order, and ends the burst.
   void release_held();
+  // Nothing followed in time by our clock: the held keys are handed on as typing, but the burst
+  // is kept, for a key whose time stamp says that it followed in time after all.
+  void pause_ended();
+  void hand_on_held();
   void drop_burst();
 
   QString burst_;

@@ -53,6 +53,8 @@ class StaffExit : public QObject {
   // Milliseconds left of the lock, 0 when not locked.
   int lock_left_ms() const;
   int wrong_tries() const { return wrong_tries_; }
+  // Whether the PIN dialog is open now.
+  bool dialog_open() const { return dialog_open_; }
 
  signals:
   // The right PIN was typed and every other window of the kiosk has been closed as cancelled.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
@@ -44,15 +45,27 @@ bool is_input(QEvent::Type type) {
 }
 
 // While alive, every input event of the application is dropped before any widget sees it.
-// Dropped, not deferred: taps made while the screen waits must not land on the next dialog.
+// Dropped, not deferred: taps and keys made while the screen waits must not land on the next
+// dialog. A key is shown to the judge first, as its window receives it.
 class InputBlocker : public QObject {
  public:
-  InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+  explicit InputBlocker(const std::function<void(const QKeyEvent*)>& key_judge) : key_judge_(key_judge) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
   Q_DISABLE_COPY_MOVE(InputBlocker)
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override { return is_input(event->type()); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!is_input(event->type())) return false;
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    // Qt hands a window's key on to its widgets, which pass here too: the window's sighting only.
+    if (key && key_judge_ && watched->isWindowType()) key_judge_(static_cast<const QKeyEvent*>(event));
+    return true;
+  }
+
+ private:
+  const std::function<void(const QKeyEvent*)>& key_judge_;
 };
 
 }  // namespace
@@ -86,7 +99,7 @@ void WaitIndicator::run(const QString& text, const std::function<void()>& work) 
 
   std::exception_ptr failure;
   {
-    InputBlocker blocker;
+    InputBlocker blocker(key_judge_);
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
       try {

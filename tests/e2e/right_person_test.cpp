@@ -8,14 +8,17 @@
 #include "checkin/patient.h"
 #include "screen/modal_windows.h"
 #include "screen/scan_recogniser.h"
+#include "screen/wait_indicator.h"
 #include "shell/shown_text.h"
 #include "support/printed_receipt.h"
+#include "support/window_keys.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -26,14 +29,18 @@ namespace {
 constexpr int kFlowLimitMs = 30000;  // a watchdog only
 // A person's pace at the keyboard, well above the gap of a scan.
 constexpr int kPersonKeyMs = 3 * kScanKeyGapMs;
+// Between one customer's entry and the next, by the keys' time stamps.
+constexpr int kBetweenEntriesMs = 1000;
 
-// Keys as the window system delivers them to `window`: a scanner's, one right after the other,
-// capitals with Shift, then Return.
+// Keys as the window system delivers them to `window`: a scanner's, one right after the other
+// by their time stamps however busy the machine, capitals with Shift, then Return.
 void scanner_types(QWidget* window, const QString& text) {
   QWindow* handle = window->windowHandle();
   ASSERT_NE(handle, nullptr);
-  for (QChar c : text) QTest::keyClick(handle, c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
-  QTest::keyClick(handle, Qt::Key_Return);
+  WindowKeys keys(handle);
+  keys.pause(kBetweenEntriesMs);
+  keys.type(text, WindowKeys::kScannerGapMs);
+  keys.enter();
 }
 
 // A person's: a pause before every key, the Return included.
@@ -169,6 +176,33 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
   EXPECT_TRUE(printer.wait_for_connections(6));
   // Never the first customer's on-screen receipt: only the second one's was shown.
   EXPECT_FALSE(answerer.seen_titles().count("Virtual Printer Output") > 1);
+}
+
+// A scan while the screen waits for the first customer's look-up: its keys reach nothing, the
+// first customer's confirmation never opens, and the second customer's flow starts once the
+// look-up has returned.
+TEST_F(RightPerson, AScanWhileALookUpRunsStartsTheNextCustomersFlow) {
+  server.set_latency_ms(300);  // each round trip: the look-up waits long enough to scan over it
+  bool scanned = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &kiosk(), [&] {
+    if (scanned || !kiosk().wait_indicator->isVisible()) return;
+    scanned = true;
+    scanner_types(&kiosk(), QStringLiteral("1-1002"));
+  });
+  poll.start(5);
+  answer_the_second_customer();
+  QString success;
+  answer_success(&success);
+  scan("1-1001");
+  wait_for_the_flows();
+  EXPECT_TRUE(scanned);
+  EXPECT_TRUE(success.startsWith(QStringLiteral("Customer checked in: ROB NOADDRESS"))) << success.toStdString();
+  EXPECT_EQ(checked_in(), std::vector<std::int64_t>{1002});
+  EXPECT_EQ(answerer.seen_titles().count(QStringLiteral("Confirm Customer Information")), 1);
+  EXPECT_TRUE(log.contains_prefix("INFO - A scan ended the open customer's flow: 0 open window(s)"));
+  EXPECT_FALSE(log.contains_prefix("INFO - Displaying error message: "));
+  EXPECT_EQ(QApplication::focusWidget(), kiosk().main_input.data());
 }
 
 // A scan in the current language: a customer who chose Spanish and walked off leaves the next

@@ -1,7 +1,10 @@
 // The scanner's burst against a person's typing, with key events delivered through the window
-// system as the platform delivers them: a scanner's keys one right after the other, a person's
-// with a pause before each.
+// as the platform delivers them: a scanner's keys one right after the other, a person's with a
+// pause before each. The table's keys carry time stamps of the test's own (WindowKeys), so that a
+// busy machine cannot turn a burst into typing or typing into a burst.
 #include "screen/scan_recogniser.h"
+#include "screen/wait_indicator.h"
+#include "support/window_keys.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -9,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -16,12 +20,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
 namespace kiosk {
 namespace {
 
+using testing::WindowKeys;
+
 // A person's pace: well above the gap of a scan.
 constexpr int kPersonKeyMs = 3 * kScanKeyGapMs;
+// From one entry of a table to the next, by the keys' time stamps.
+constexpr int kBetweenEntriesMs = 1000;
 
 // What a window of the kiosk looks like to a key: a field with the focus, and a default button
 // that Enter presses.
@@ -38,25 +47,22 @@ class Window : public ::testing::Test {
     dialog.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
     field->setFocus();
+    keys = WindowKeys(dialog.windowHandle());
   }
 
   QWindow* window() { return dialog.windowHandle(); }
 
   // Types `text` as a scanner does: every key right after the last, capitals with Shift.
-  void burst(const QString& text) {
-    for (QChar c : text) {
-      const char ascii = c.toLatin1();
-      QTest::keyClick(window(), ascii, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
-    }
-  }
+  void burst(const QString& text) { keys.type(text, WindowKeys::kScannerGapMs); }
   // Types `text` as a person does: a pause before every key.
-  void type(const QString& text) {
-    for (QChar c : text) {
-      QTest::qWait(kPersonKeyMs);
-      QTest::keyClick(window(), c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
-    }
+  void type(const QString& text) { keys.type(text, kPersonKeyMs); }
+  void enter() { keys.enter(); }
+  // The texts of the scans told so far.
+  QStringList scanned() const {
+    QStringList texts;
+    for (const QList<QVariant>& scan : scans) texts << scan.at(0).toString();
+    return texts;
   }
-  void enter() { QTest::keyClick(window(), Qt::Key_Return); }
   // Long enough for anything held back to have been handed on.
   static void settle() { QTest::qWait(4 * kScanKeyGapMs); }
 
@@ -65,6 +71,7 @@ class Window : public ::testing::Test {
   QDialog dialog;
   QLineEdit* field = nullptr;
   QPushButton* button = nullptr;
+  WindowKeys keys{nullptr};
 };
 
 TEST_F(Window, TellsAScanFromTyping) {
@@ -80,27 +87,73 @@ TEST_F(Window, TellsAScanFromTyping) {
       {"capitals typed with Shift", [](Window& w) { w.burst("AB-12c"); w.enter(); }, {"AB-12c"}, "", 0},
       {"the shortest scan", [](Window& w) { w.burst("1-2"); w.enter(); }, {"1-2"}, "", 0},
       {"two quick keys and Enter", [](Window& w) { w.burst("12"); w.enter(); }, {}, "12", 1},
-      {"a person typing", [](Window& w) { w.type("1234"); QTest::qWait(kPersonKeyMs); w.enter(); }, {}, "1234", 1},
-      {"a pause before Enter", [](Window& w) { w.burst("1-12345"); QTest::qWait(kPersonKeyMs); w.enter(); },
+      {"a person typing", [](Window& w) { w.type("1234"); w.keys.press(Qt::Key_Return, kPersonKeyMs); }, {}, "1234", 1},
+      {"a pause before Enter", [](Window& w) { w.burst("1-12345"); w.keys.press(Qt::Key_Return, kPersonKeyMs); },
        {}, "1-12345", 1},
       {"a quick entry without Enter", [](Window& w) { w.burst("0307"); }, {}, "0307", 0},
-      {"a pause inside", [](Window& w) { w.burst("1-1"); QTest::qWait(kPersonKeyMs); w.burst("2345"); w.enter(); },
+      {"a pause inside", [](Window& w) { w.burst("1-1"); w.keys.pause(kPersonKeyMs); w.burst("2345"); w.enter(); },
        {"2345"}, "1-1", 0},
-      {"Backspace inside", [](Window& w) { w.burst("12"); QTest::keyClick(w.window(), Qt::Key_Backspace);
+      {"Backspace inside", [](Window& w) { w.burst("12"); w.keys.press(Qt::Key_Backspace, WindowKeys::kScannerGapMs);
          w.burst("3"); w.enter(); }, {}, "13", 1},
+      // The screen took the keys late (its own timer handed the first ones on as typing), but
+      // their time stamps say the burst went on: a scan, and its Enter presses nothing.
+      {"a busy screen inside", [](Window& w) { w.burst("1-12"); WindowKeys::pause_for_real(4 * kScanKeyGapMs);
+         w.burst("345"); w.enter(); }, {"1-12345"}, "1-12", 0},
+      {"a busy screen before Enter", [](Window& w) { w.burst("1-12345"); WindowKeys::pause_for_real(4 * kScanKeyGapMs);
+         w.enter(); }, {"1-12345"}, "1-12345", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    keys.pause(kBetweenEntriesMs);
     field->clear();
     scans.clear();
     QSignalSpy presses(button, &QPushButton::clicked);
     c.keys(*this);
     settle();
-    QStringList got;
-    for (const QList<QVariant>& scan : scans) got << scan.at(0).toString();
-    EXPECT_EQ(got, c.want_scans);
+    EXPECT_EQ(scanned(), c.want_scans);
     EXPECT_EQ(field->text(), c.want_field);
     EXPECT_EQ(presses.count(), c.want_presses);
+  }
+}
+
+// While a database step runs the screen takes no input: the keys that arrive reach nothing, not
+// even once the step is over, but a scan among them is still told, also one that goes on after
+// the step has ended.
+TEST_F(Window, WhileTheScreenWaitsKeysReachNothingButAScanIsTold) {
+  WaitIndicator indicator(&dialog);
+  indicator.set_key_judge([this](const QKeyEvent* key) { recogniser.judge_dropped_key(key); });
+  struct Case {
+    const char* label;
+    std::function<void(Window&)> during;  // keys while the step runs
+    std::function<void(Window&)> after;   // keys once it has ended
+    QStringList want_scans;
+  };
+  const auto nothing = [](Window&) {};
+  const Case cases[] = {
+      {"a scan", [](Window& w) { w.burst("1-12345"); w.enter(); }, nothing, {"1-12345"}},
+      {"a person typing", [](Window& w) { w.type("1234"); w.keys.press(Qt::Key_Return, kPersonKeyMs); }, nothing, {}},
+      {"quick keys as the step ends", [](Window& w) { w.burst("12"); }, nothing, {}},
+      {"a scan that ends after the step", [](Window& w) { w.burst("1-12"); },
+       [](Window& w) { w.burst("345"); w.enter(); }, {"1-12345"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    keys.pause(kBetweenEntriesMs);
+    field->clear();
+    scans.clear();
+    QSignalSpy presses(button, &QPushButton::clicked);
+    std::promise<void> keys_sent;
+    std::future<void> sent = keys_sent.get_future();
+    QTimer::singleShot(0, &dialog, [&] {
+      c.during(*this);
+      keys_sent.set_value();
+    });
+    indicator.run(QStringLiteral("One moment"), [&sent] { sent.wait(); });
+    c.after(*this);
+    settle();
+    EXPECT_EQ(scanned(), c.want_scans);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(presses.count(), 0);
   }
 }
 

@@ -3,6 +3,7 @@
 // right PIN closes every customer window and confirms the exit.
 #include "screen/checkin_kiosk.h"
 #include "screen/modal_windows.h"
+#include "screen/scan_recogniser.h"
 #include "screen/staff_exit.h"
 #include "screen/staff_pin_dialog.h"
 #include "screen/walk_away_guard.h"
@@ -10,6 +11,7 @@
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/script.h"
+#include "support/window_keys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,6 +31,7 @@ using testing::FlowWatchdog;
 using testing::KioskUnderTest;
 using testing::LogCapture;
 using testing::Script;
+using testing::WindowKeys;
 
 constexpr int kWatchdogMs = 20000;
 
@@ -160,6 +163,39 @@ TEST_F(StaffExitTest, TheRightPinClosesEveryWindowAndConfirms) {
   EXPECT_TRUE(script.done());
   EXPECT_EQ(confirmed.count(), 1);
   EXPECT_EQ(box_open_when_confirmed, 0);
+}
+
+// The staff's window is not a customer's: a scan over the PIN dialog types nothing into it,
+// closes neither it nor the customer's box beneath it, and starts no flow.
+TEST_F(StaffExitTest, AScanOverThePinDialogTypesNothingAndClosesNothing) {
+  QString field_after_scan = QStringLiteral("(not scanned)");
+  int windows_after_scan = -1;
+  Script script;
+  script.when([this] { return !kiosk().modal_windows->empty(); }, [this] { press_chord(); });
+  script.when([this] { return pin_dialog() != nullptr; }, [&] {
+    WindowKeys keys(pin_dialog()->windowHandle());
+    keys.pause(1000);
+    keys.type(QStringLiteral("1-1002"), WindowKeys::kScannerGapMs);
+    keys.enter();
+    QTest::qWait(4 * kScanKeyGapMs);
+    field_after_scan = pin_dialog() ? pin_dialog()->pin_field->text() : QStringLiteral("(dialog closed)");
+    windows_after_scan = static_cast<int>(kiosk().modal_windows->open_windows().size());
+    if (StaffPinDialog* dialog = pin_dialog()) dialog->reject();
+  });
+  script.when([this] { return pin_dialog() == nullptr && QApplication::activeModalWidget() != nullptr; },
+              [] { QApplication::activeModalWidget()->close(); });
+
+  kiosk().show_error_message(QStringLiteral("A customer's box"));  // returns once closed
+
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(field_after_scan, QString());
+  EXPECT_EQ(windows_after_scan, 2);  // the customer's box and the PIN dialog
+  EXPECT_TRUE(log.contains("INFO - A scan arrived while the staff dialog was open: ignored"));
+  EXPECT_FALSE(log.contains_prefix("INFO - A scan ended"));
+  QTest::qWait(4 * kScanKeyGapMs);
+  EXPECT_TRUE(kiosk().modal_windows->empty());
+  EXPECT_FALSE(kiosk().modal_windows->action_running());
+  EXPECT_EQ(kiosk().main_input->text(), QString());
 }
 
 }  // namespace
