@@ -30,9 +30,13 @@ void VisitMetrics::looked_up(metric::LookupPath path, const PatientLookup& looku
   looked_up_ = true;
   switch (lookup.outcome()) {
     case PatientLookup::Outcome::found:
-    case PatientLookup::Outcome::several:  // customers found; the first name decides which
       metrics_.count_lookup(path, metric::LookupResult::found);
       outcome_.reset();  // found at last: what follows decides
+      break;
+    case PatientLookup::Outcome::several:
+      // Not one customer found: their own result. The first name then decides, or the staff.
+      metrics_.count_lookup(path, metric::LookupResult::several);
+      outcome_.reset();
       break;
     case PatientLookup::Outcome::not_found:
       metrics_.count_lookup(path, metric::LookupResult::not_found);

@@ -3,7 +3,8 @@
 // page until the action it started has ended. The flows report what happened (each look-up's
 // result, the check-in's outcome, the receipt, an unexpected failure); the end of the visit counts it once, by
 // the last thing reported: a visit that looked someone up and ended without a check-in, a
-// not-found or an unavailable database was cancelled (the customer said No, or walked away). A
+// not-found or an unavailable database was cancelled (the customer said No, walked away, or
+// matched several customers and was sent to the staff: the look-up counts as several). A
 // visit that ended before any look-up is not counted. Owned by the kiosk screen; GUI thread only.
 
 #include "shell/kiosk_metrics.h"

@@ -114,6 +114,38 @@ TEST_F(KioskMetricsEndToEnd, EachVisitCountsOnceByHowItEnded) {
   EXPECT_GT(values.last_checkin_seconds, values.start_time_seconds - 1);
 }
 
+// Twins matching the date of birth and the phone digits are no "found": the look-up counts as
+// several, whether the first name then tells them apart or the customer is sent to the staff.
+TEST_F(KioskMetricsEndToEnd, SeveralCustomersCountAsSeveralNotAsFound) {
+  server.exec(own_store, R"sql(
+    INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES
+      (1003, 'ANA', 'TWIN', '2001-04-04 00:00:00.000', '555-010-4444'),
+      (1004, 'JOSE', 'TWIN', '2001-04-04 00:00:00.000', '555-010-4444');
+  )sql");
+  const auto first_name = [](QStringList keys) {
+    return [keys](QWidget* window) {
+      click_keys(window, keys);
+      ModalAnswerer::click_button("OK")(window);
+    };
+  };
+  QString message;
+  answerer.expect("Enter Phone Number", type_on_keypad("4444"));
+  answerer.expect("Enter First Name", first_name({"A", "N", "A"}));
+  answer_confirmation_yes();
+  answer_success(&message);
+  scan("04042001");
+  answerer.expect("Enter Phone Number", type_on_keypad("4444"));
+  answerer.expect("Enter First Name", first_name({"M", "A", "X"}));
+  answer_error(&message);
+  scan("04042001");
+
+  EXPECT_EQ(lookups(metric::LookupPath::date_of_birth, metric::LookupResult::several), 2u);
+  EXPECT_EQ(lookups(metric::LookupPath::date_of_birth, metric::LookupResult::found), 0u);
+  EXPECT_EQ(visits(CheckinOutcome::checked_in), 1u);
+  EXPECT_EQ(visits(CheckinOutcome::cancelled), 1u);
+  EXPECT_EQ(checkins().size(), 1u);
+}
+
 // A scrape while a customer is in the middle of a check-in (its success box up, the receipt on
 // its way) is answered at once; and nothing a customer is or typed reaches any metric.
 TEST_F(KioskMetricsEndToEnd, AScrapeDuringACheckInShowsNothingPersonal) {
