@@ -33,6 +33,9 @@ const QString kMainWindowTitle = QStringLiteral("Check-In Kiosk");
 class RealKiosk : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const QString missing = X11Display::missing_programs(); !missing.isEmpty()) {
+      GTEST_SKIP() << missing.toStdString() << " not installed here (scripts/deps installs them)";
+    }
     ASSERT_TRUE(display.started()) << display.why().toStdString();
     deployment.databases.exec(deployment.store_database,
                               "INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES "

@@ -1,6 +1,8 @@
 #include "support/x11_display.h"
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 
 #include <X11/Xatom.h>
@@ -58,6 +60,14 @@ QString utf8_property(Display* display, Window window, const char* name) {
 }  // namespace
 
 void X11Display::Closer::operator()(void* display) const { XCloseDisplay(as_display(display)); }
+
+QString X11Display::missing_programs() {
+  QStringList missing;
+  for (const QString& program : {QStringLiteral("Xvfb"), QStringLiteral("openbox")}) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) missing << program;
+  }
+  return missing.join(QStringLiteral(", "));
+}
 
 X11Display::X11Display(int limit_ms) {
   QElapsedTimer clock;

@@ -29,6 +29,10 @@ class X11Display {
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
 
+  // The programs this needs that are not installed here ("Xvfb", "openbox", joined by ", "), or
+  // nothing: a machine without them skips the tests that need them.
+  static QString missing_programs();
+
   bool started() const { return display_ != nullptr; }
   QString why() const { return why_; }
   // ":N", for the DISPLAY of the program under test.
