@@ -5,6 +5,7 @@
 #include "screen/entry_text.h"
 #include "screen/readable_text.h"
 #include "shell/log.h"
+#include "shell/shown_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -130,8 +131,9 @@ QLabel* create_title(CheckInKiosk& kiosk) {
   title_label->setObjectName(QStringLiteral("title_label"));
   title_label->setAlignment(Qt::AlignCenter);
   // Any store name: on two lines at most, in smaller type if need be, the welcome always whole.
-  fit_title(title_label, kiosk.translate(QStringLiteral("Welcome to Brindlow Drugs {0}")), kiosk.store_name,
-            page_content_width(kiosk));
+  // The name comes from the configuration: shown as text that cannot turn the welcome around.
+  fit_title(title_label, kiosk.translate(QStringLiteral("Welcome to Brindlow Drugs {0}")),
+            shown_text(kiosk.store_name), page_content_width(kiosk));
   return title_label;
 }
 

@@ -351,6 +351,19 @@ TEST_F(HomePage, LanguageChangeRebuildsThePage) {
   EXPECT_TRUE(log.contains("WARNING - Translation not found for key: 'Submit' in language: xx"));
 }
 
+// A store name from the configuration is shown as text in the welcome: markup stays as written
+// and no direction control or line break in it turns the welcome's words around.
+TEST_F(HomePage, TheStoreNameIsShownAsText) {
+  screen->store_name = QString::fromUtf8("<b>Main</b>\u202E Street\nTest");
+  screen->change_language("en");
+  settle();
+  auto* title = screen->findChild<QLabel*>(QStringLiteral("title_label"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->textFormat(), Qt::PlainText);
+  // The welcome may be given break opportunities (zero-width spaces) to wrap on two lines.
+  EXPECT_EQ(QString(title->text()).remove(QChar(0x200B)), "Welcome to Brindlow Drugs <b>Main</b> Street Test");
+}
+
 // The processor works for the kiosk's own store; the flows' boxes and texts follow the screen's
 // language.
 TEST_F(HomePage, ProcessorWorksForTheOwnStoreAndBoxesFollowTheLanguage) {
