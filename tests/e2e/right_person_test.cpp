@@ -129,6 +129,7 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
          answerer.expect("Are you still there?", scan_over);
        },
        {1002}},
+      {"the error box", "1-9999", [&] { answerer.expect("Error", scan_over); }, {1002}},
       {"the success box while the network printer prints", "1-1001",
        [&] {
          answerer.expect("Confirm Customer Information", ModalAnswerer::click_button("Yes"));
@@ -170,12 +171,37 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
     log.clear();
     ++case_number;
   }
-  EXPECT_EQ(case_number, 6);
-  // Every customer who confirmed while the network printer was set got their receipt: the five
+  EXPECT_EQ(case_number, 7);
+  // Every customer who confirmed while the network printer was set got their receipt: the six
   // second customers and the first one whose success box the scan closed.
-  EXPECT_TRUE(printer.wait_for_connections(6));
+  EXPECT_TRUE(printer.wait_for_connections(7));
   // Never the first customer's on-screen receipt: only the second one's was shown.
   EXPECT_FALSE(answerer.seen_titles().count("Virtual Printer Output") > 1);
+}
+
+// A scan over the first customer's on-screen receipt closes it at once; the second customer's
+// flow starts, and their own receipt is the one shown next.
+TEST_F(RightPerson, AScanOverTheOnScreenReceiptClosesIt) {
+  kiosk().printer_target.ip = QStringLiteral("virtual");
+  answer_confirmation_yes();
+  answerer.expect("Success", ModalAnswerer::accept());
+  answerer.expect("Virtual Printer Output", [](QWidget* window) {
+    EXPECT_TRUE(window->findChild<QTextEdit*>()->toPlainText().contains(QStringLiteral("JANE")));
+    scanner_types(window, QStringLiteral("1-1002"));
+  });
+  answer_the_second_customer();
+  answerer.expect("Success", ModalAnswerer::accept());
+  QString second_receipt;
+  answerer.expect("Virtual Printer Output", [&second_receipt](QWidget* window) {
+    expect_nothing_of_the_first_customer();
+    second_receipt = window->findChild<QTextEdit*>()->toPlainText();
+    ModalAnswerer::click_button("Close")(window);
+  });
+  scan("1-1001");
+  wait_for_the_flows();
+  EXPECT_TRUE(second_receipt.contains(QStringLiteral("ROB NOADDRESS"))) << second_receipt.toStdString();
+  EXPECT_EQ(checked_in(), (std::vector<std::int64_t>{1001, 1002}));
+  EXPECT_TRUE(log.contains_prefix("INFO - A scan ended the open customer's flow: 1 open window(s)"));
 }
 
 // A scan while the screen waits for the first customer's look-up: its keys reach nothing, the
