@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -173,22 +174,40 @@ TEST_F(RealKiosk, AScanOverTheConfirmationStartsTheNextFlow) {
   EXPECT_EQ(checkins_written(), 0);
 }
 
-// The kiosk started while the store's server is away: out of service from the start.
-class RealKioskOutOfService : public RealKiosk {
+// What keeps the kiosk out of service from its start, and what mends it.
+struct StartUpFault {
+  const char* name;
+  std::function<void(Deployment&)> arrange;
+  std::function<void(Deployment&)> mend;
+};
+
+QString store_server(const Deployment& deployment) {
+  return deployment.databases.root() + QStringLiteral("/store-server");
+}
+
+const StartUpFault kStartUpFaults[] = {
+    {"StoreServerAway",
+     [](Deployment& d) { ASSERT_TRUE(QDir().rename(store_server(d), store_server(d) + QStringLiteral(".down"))); },
+     [](Deployment& d) { ASSERT_TRUE(QDir().rename(store_server(d) + QStringLiteral(".down"), store_server(d))); }},
+    // No screen is built behind the page until the file is copied in.
+    {"NoConfigurationThenOneCopiedIn",
+     [](Deployment& d) { ASSERT_TRUE(QFile::remove(d.path("work/encrypted_config.json"))); },
+     [](Deployment& d) { d.write_config(); }},
+};
+
+// The kiosk started with one of those faults: out of service from the start.
+class RealKioskOutOfService : public RealKiosk, public ::testing::WithParamInterface<StartUpFault> {
  protected:
   RealKioskOutOfService() { started_marker = "Out of service: the next try in "; }
-  void arrange() override {
-    ASSERT_TRUE(QDir().rename(server_folder(), server_folder() + QStringLiteral(".down")));
-  }
-  QString server_folder() const { return deployment.databases.root() + QStringLiteral("/store-server"); }
+  void arrange() override { GetParam().arrange(deployment); }
 };
 
 // Nothing a customer does ends the kiosk, out of service or on its home page: on the page the
 // keys that would answer a box, touches where a box's OK would be and elsewhere, and on both
 // Alt+F4 and the window manager's close request (each refused, the program still running, its
-// window still there, active). Once the server answers again the home page comes back by
-// itself, and a scan finds its customer and is checked in.
-TEST_F(RealKioskOutOfService, NothingACustomerDoesEndsTheKioskAndItComesBackByItself) {
+// window still there, active). Once the fault is mended the home page comes back by itself, and
+// a scan finds its customer and is checked in.
+TEST_P(RealKioskOutOfService, NothingACustomerDoesEndsTheKioskAndItComesBackByItself) {
   const QByteArray refused = "Close request refused: only staff can close the kiosk";
   ASSERT_TRUE(wait_until_active(kMainWindowTitle));
   const auto customer_tries_to_close_it = [&](int refused_before) {
@@ -210,7 +229,7 @@ TEST_F(RealKioskOutOfService, NothingACustomerDoesEndsTheKioskAndItComesBackByIt
   customer_tries_to_close_it(0);
   EXPECT_FALSE(output.contains("Back in service"));
 
-  ASSERT_TRUE(QDir().rename(server_folder() + QStringLiteral(".down"), server_folder()));
+  GetParam().mend(deployment);
   ASSERT_TRUE(wait_for_output("Back in service after ", 1)) << output.toStdString();
   ASSERT_TRUE(wait_until_active(kMainWindowTitle));
   customer_tries_to_close_it(2);
@@ -222,6 +241,9 @@ TEST_F(RealKioskOutOfService, NothingACustomerDoesEndsTheKioskAndItComesBackByIt
   EXPECT_EQ(checkins_written(), 1);
   EXPECT_EQ(kiosk.state(), QProcess::Running);
 }
+
+INSTANTIATE_TEST_SUITE_P(StartUpFaults, RealKioskOutOfService, ::testing::ValuesIn(kStartUpFaults),
+                         [](const ::testing::TestParamInfo<StartUpFault>& fault) { return fault.param.name; });
 
 }  // namespace
 }  // namespace kiosk
