@@ -55,6 +55,9 @@ namespace kiosk {
 namespace {
 
 constexpr int kDefaultPrinterPort = 9100;
+// While staff have a window open over the out-of-service page, a try waits this long and looks
+// again, so that the kiosk tries once they have closed it.
+constexpr int kStaffWindowRecheckMs = 1000;
 
 // The kiosk's brand teal: what the window shows until its picture and screen are there.
 const QColor kBackdropColour(11, 85, 99);
@@ -190,6 +193,12 @@ void BackgroundWindow::start_database_check() {
 
 void BackgroundWindow::database_check_done(StartupConnections connections, QImage background) {
   if (!background.isNull()) background_ = std::move(background);
+  if (staff_window_open()) {
+    // Neither the screen nor the page may change under the staff's window: the check's
+    // connections are closed and the check runs again once it has closed.
+    retry_timer_.start(kStaffWindowRecheckMs);
+    return;
+  }
   checkin_db_conn = std::move(connections.checkin);
   store_db_conn = std::move(connections.store);
   const bool answered = checkin_db_conn && store_db_conn;
@@ -274,7 +283,18 @@ void BackgroundWindow::go_out_of_service(const QString& cause, Step retry_from) 
   retry_timer_.start(wait_ms);
 }
 
+bool BackgroundWindow::staff_window_open() const {
+  if (service_ != Service::out_of_service) return false;
+  // Out of service every customer window has closed: what is open is the staff's.
+  if (main_content) return !main_content->modal_windows->empty();
+  return page_windows_ && page_windows_->window_open();
+}
+
 void BackgroundWindow::try_again() {
+  if (staff_window_open()) {
+    retry_timer_.start(kStaffWindowRecheckMs);
+    return;
+  }
   static const char* const kWhat[] = {"reading the configuration", "looking for the resource files",
                                       "checking both databases"};
   log::info(QStringLiteral("Out of service: try %1, %2 again")

@@ -135,6 +135,9 @@ class BackgroundWindow : public QMainWindow {
   void fail(const QString& log_line, Step retry_from);
   void go_out_of_service(const QString& cause, Step retry_from);
   void try_again();
+  // True while staff have a window open over the page (the PIN dialog, the cause box): the page
+  // and its staff exit, or the screen that replaces them, must not change under it.
+  bool staff_window_open() const;
   void back_in_service();
   // Counts the customers in a row whose look-up or check-in met a database that did not answer;
   // at kUnavailableBeforeOutOfService every customer window closes as cancelled, the page goes

@@ -29,6 +29,8 @@ class PageWindows final : public ScreenWindows {
   int run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) override;
   // No customer has anything open on the page.
   void close_customer_windows() override {}
+  // True while a staff window of the page (the PIN dialog, the cause box) is open.
+  bool window_open() const { return !windows_.empty(); }
 
  private:
   QPointer<QWidget> page_;

@@ -388,5 +388,55 @@ TEST(OutOfService, StaffSeeTheCauseBehindThePinAndMayCloseTheKiosk) {
   }
 }
 
+// Staff have their PIN dialog open when the fault is mended: the kiosk neither tries nor comes
+// back while they have it or the cause box open, so nothing they hold goes from under them (the
+// page's own staff exit when there is no screen, the screen's when a database failed). Once they
+// choose "Keep trying", the next try brings the home page back, and a check-in goes through.
+TEST(OutOfService, TheKioskComesBackOnlyOnceStaffHaveClosedTheirWindows) {
+  const Fault faults[] = {
+      {"no configuration, then one copied in", [](Deployment&) {}, [](Deployment& d) { d.write_config(); }, ""},
+      {"the store's server down, then back",
+       [](Deployment& d) {
+         d.write_config();
+         take_server_away(d, "store-server");
+       },
+       [](Deployment& d) { bring_server_back(d, "store-server"); }, ""},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.label);
+    Deployment deployment;
+    add_customer_and_font(deployment);
+    fault.arrange(deployment);
+    // For the whole case: a configuration read again reads the deployment settings again too.
+    qputenv("KIOSK_STAFF_PIN_HASH", staff_pin::make_hash(QStringLiteral("2468"), 1000).toUtf8());
+    BackgroundWindow window(kQuickTries);
+    ASSERT_EQ(wait_for_start_up(window), Service::out_of_service);
+
+    ModalAnswerer answerer;
+    answerer.set_patience_ms(kWatchdogMs);
+    answerer.expect(QStringLiteral("Staff PIN"), [&](QWidget* dialog) {
+      fault.mend(deployment);
+      QTest::qWait(1500);  // several tries' worth of the schedule
+      EXPECT_EQ(window.service(), Service::out_of_service);
+      testing::click_keys(dialog, {"2", "4", "6", "8"});
+      ModalAnswerer::click_button(QStringLiteral("OK"))(dialog);
+    });
+    answerer.expect(QStringLiteral("Out of service"), [&](QWidget* box) {
+      QTest::qWait(500);
+      EXPECT_EQ(window.service(), Service::out_of_service);
+      ModalAnswerer::click_button(QStringLiteral("Keep trying"))(box);
+    });
+    QTest::keyClick(window.out_of_service_page(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    QElapsedTimer clock;
+    clock.start();
+    while (!answerer.all_used() && clock.elapsed() < kWatchdogMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
+
+    ASSERT_TRUE(wait_for(window, Service::in_service));
+    expect_a_check_in_goes_through(window, deployment);
+    qunsetenv("KIOSK_STAFF_PIN_HASH");
+  }
+}
+
 }  // namespace
 }  // namespace kiosk
