@@ -9,8 +9,8 @@
 namespace kiosk {
 namespace {
 
-// A left-to-right reader of one date text. Digits of any script count, as in the rest of the
-// kiosk's input handling.
+// A left-to-right reader of one date text as the database holds it. Digits of any script count
+// here: this reads stored values, which the rule for what a customer types does not govern.
 class DateTextReader {
  public:
   explicit DateTextReader(const QString& text) : text_(text) {}
@@ -133,17 +133,6 @@ QString convert_dob_format(const DbValue& dob) {
   if (const auto* t = std::get_if<DbDateTime>(&dob)) return month_day_year(t->year, t->month, t->day);
   log::error(QLatin1String("Unexpected DOB type: ") + kind_name(dob));
   return plain_text(dob);
-}
-
-std::optional<QString> validate_phone_number(const QString& phone) {
-  // Digits of any script count; walking code points keeps digits outside the basic plane whole.
-  QString digits;
-  for (char32_t c : phone.toUcs4()) {
-    if (QChar::isDigit(c)) digits.append(QChar(static_cast<char16_t>(u'0' + QChar::digitValue(c))));
-  }
-  if (digits.size() == 10) return digits;
-  if (digits.size() == 11 && digits.front() == QLatin1Char('1')) return digits.mid(1);
-  return std::nullopt;
 }
 
 }  // namespace kiosk

@@ -1,6 +1,6 @@
 #pragma once
-// How a patient's values are shown and checked: the date of birth as MM/DD/YYYY, a typed phone
-// number as ten digits. Pure functions (the first logs what it cannot read).
+// How a patient's values are shown: the date of birth as MM/DD/YYYY and written out, a value as
+// the customer reads it. Pure functions (the first logs what it cannot read).
 
 #include "odbc/db_value.h"
 
@@ -24,7 +24,5 @@ QString long_date(const QDate& date, const QString& language);
 QString dob_for_customer(const DbValue& dob, const QString& language);
 // A value shown to the customer: NULL and a missing field show as nothing, never as "None".
 QString customer_text(const DbValue& value);
-// Ten digits, or nullopt.
-std::optional<QString> validate_phone_number(const QString& phone);
 
 }  // namespace kiosk

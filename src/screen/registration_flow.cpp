@@ -1,11 +1,11 @@
 #include "screen/registration_flow.h"
 
 #include "checkin/patient.h"
-#include "checkin/patient_format.h"
 #include "screen/checkin_flow.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/dialog_controls.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/entry_text.h"
 #include "screen/field_limits.h"
 #include "screen/modal_windows.h"
 #include "screen/readable_text.h"

@@ -1,4 +1,4 @@
-// convert_dob_format and validate_phone_number: pure functions, tested as tables.
+// convert_dob_format and the customer's forms of a date of birth: pure functions, tested as tables.
 #include "checkin/patient_format.h"
 #include "shell/log_mask.h"
 #include "support/log_capture.h"
@@ -84,39 +84,6 @@ TEST(ConvertDobFormat, DateTimeDropsItsTimeOtherKindsAreLoggedAndPassedOn) {
     testing::LogCapture log;
     EXPECT_EQ(convert_dob_format(c.dob), c.want);
     EXPECT_EQ(log.lines(), c.error_line.isEmpty() ? QStringList{} : QStringList{c.error_line});
-  }
-}
-
-TEST(ValidatePhoneNumber, KeepsTenDigitsOrElevenWithALeadingOne) {
-  struct Case {
-    const char* phone;  // UTF-8
-    std::optional<QString> want;
-  };
-  const Case cases[] = {
-      {"(555) 123-4567", QStringLiteral("5551234567")},
-      {"+1 555 123 4567", QStringLiteral("5551234567")},
-      {"15551234567", QStringLiteral("5551234567")},
-      {"5551234567", QStringLiteral("5551234567")},
-      {"tel. 555.123.4567 (home)", QStringLiteral("5551234567")},
-      {"\xef\xbc\x95\xef\xbc\x95\xef\xbc\x95\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95\xef\xbc\x96"
-       "\xef\xbc\x97",
-       QStringLiteral("5551234567")},  // full-width digits
-      {"\xd9\xa1\xd9\xa5\xd9\xa5\xd9\xa5\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4\xd9\xa5\xd9\xa6\xd9\xa7",
-       QStringLiteral("5551234567")},  // Arabic-Indic, eleven with a leading one
-      {"\xf0\x9d\x9f\x93\xf0\x9d\x9f\x93\xf0\x9d\x9f\x93\xf0\x9d\x9f\x8f\xf0\x9d\x9f\x90\xf0\x9d\x9f\x91\xf0\x9d\x9f"
-       "\x92\xf0\x9d\x9f\x93\xf0\x9d\x9f\x94\xf0\x9d\x9f\x95",
-       QStringLiteral("5551234567")},  // mathematical bold digits, outside the basic plane
-      {"555-1234", std::nullopt},
-      {"25551234567", std::nullopt},  // eleven digits, not starting with 1
-      {"555123456", std::nullopt},
-      {"1-800-555-12345", std::nullopt},  // twelve
-      {"555123456\xc2\xb2", std::nullopt},  // a superscript two is no decimal digit
-      {"", std::nullopt},
-      {"no digits", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.phone);
-    EXPECT_EQ(validate_phone_number(QString::fromUtf8(c.phone)), c.want);
   }
 }
 
