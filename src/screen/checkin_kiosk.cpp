@@ -484,7 +484,10 @@ void CheckInKiosk::process_input() {
     if (parts.size() == 2) {
       routes.scanned_barcode(parts[0], parts[1]);
     } else {
-      show_error_message(translate(QStringLiteral("Invalid barcode format")));
+      // The fixed text, and on its own line what the customer can do instead.
+      show_error_message(translate(QStringLiteral("Invalid barcode format")) + QLatin1Char('\n') +
+                         translate(QStringLiteral(
+                             "Please scan the barcode again, or type your date of birth (MMDDYYYY) or pickup code.")));
     }
     return;
   }

@@ -19,10 +19,18 @@ enum class FailureBox {
   please_try_again  // the translated "An unexpected error occurred. Please try again."
 };
 
-// Runs `run()`. A failure it lets out becomes the error-level log line "Unexpected error in
-// <action>: <failure text>" ("unknown failure" for what is not a std::exception) and the error
-// box of `kiosk` (a CheckInKiosk), as `box` says, and a failed visit in its metrics. `action`
-// names the action in the log.
+// An action's unexpected failure, told: the error-level log line "Unexpected error in <action>:
+// <what>", a failed visit in the metrics of `kiosk` (a CheckInKiosk), and `message` in its error
+// box.
+template <typename Kiosk>
+void report_unexpected_failure(Kiosk& kiosk, const char* action, const QString& what, const QString& message) {
+  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
+  kiosk.visit_metrics.failed();
+  kiosk.show_error_message(message);
+}
+
+// Runs `run()`. A failure it lets out is reported as above ("unknown failure" for what is not a
+// std::exception), the error box saying what `box` says. `action` names the action in the log.
 template <typename Kiosk, typename Action>
 void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run) {
   QString what = QStringLiteral("unknown failure");
@@ -33,11 +41,10 @@ void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run)
     what = QString::fromUtf8(failure.what());
   } catch (...) {
   }
-  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
-  kiosk.visit_metrics.failed();
-  kiosk.show_error_message(box == FailureBox::failure_text
-                               ? QStringLiteral("An error occurred: ") + shown_text(what)
-                               : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
+  report_unexpected_failure(kiosk, action, what,
+                            box == FailureBox::failure_text
+                                ? QStringLiteral("An error occurred: ") + shown_text(what)
+                                : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
 }
 
 }  // namespace kiosk

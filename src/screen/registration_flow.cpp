@@ -113,7 +113,10 @@ void RegistrationFlow::get_new_patient_info(const QString& dob) {
 
   if (result != QDialog::Accepted) {
     if (kiosk_.modal_windows->unwinding()) return;  // closed because the customer walked away
-    kiosk_.show_error_message(kiosk_.translate(QStringLiteral("New customer registration cancelled.")));
+    // The fixed text, and on its own line what to do now.
+    kiosk_.show_error_message(
+        kiosk_.translate(QStringLiteral("New customer registration cancelled.")) + QLatin1Char('\n') +
+        kiosk_.translate(QStringLiteral("To check in, please start again, or see the pharmacy staff.")));
     return;
   }
   CheckinFlow(kiosk_).process_checkin(Patient::new_customer(first, last, dob, phone_text));

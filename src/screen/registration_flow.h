@@ -19,8 +19,8 @@ class RegistrationFlow {
   explicit RegistrationFlow(CheckInKiosk& kiosk) : kiosk_(kiosk) {}
 
   // The whole registration for the date of birth `dob` (MM/DD/YYYY): ask, check, check in.
-  // Cancelled, it tells the customer "New customer registration cancelled." (unless the
-  // walk-away reset closed it).
+  // Cancelled, it tells the customer "New customer registration cancelled." and, on a line of
+  // its own, to start again or see the staff (unless the walk-away reset closed it).
   void get_new_patient_info(const QString& dob);
   // OK of the registration dialog: accepts `dialog` when both names are given and the phone
   // number has ten digits; otherwise says what is missing and leaves the dialog open.

@@ -110,9 +110,9 @@ TEST_F(BarcodePath, OtherStoreAnsweredNoChangesNothing) {
   expect_no_checkin();
 }
 
-// A store the configuration does not know: named "Unknown Store", and Yes ends in the error that
-// names the missing key; no database is asked.
-TEST_F(BarcodePath, UnknownStoreEndsInTheConfigurationError) {
+// A store the configuration does not know: named as such, its id once, and Yes says what else to
+// do; the log names the missing key; no database is asked.
+TEST_F(BarcodePath, UnknownStoreSaysWhatToDo) {
   QString question;
   QString message;
   answerer.expect("Store Mismatch", [&](QWidget* window) {
@@ -121,24 +121,31 @@ TEST_F(BarcodePath, UnknownStoreEndsInTheConfigurationError) {
   });
   answer_error(&message);
   scan("7-1001");
-  EXPECT_TRUE(question.startsWith("The scanned barcode is for store Unknown Store (ID: 7) (ID: 7), but"));
-  EXPECT_EQ(message, "An error occurred: '7'");
+  EXPECT_TRUE(question.startsWith("The scanned barcode is for a store this kiosk does not know (ID: 7), but you are "
+                                  "currently at "));
+  EXPECT_EQ(question.count("7"), 1);
+  EXPECT_EQ(message, "This kiosk cannot look up barcodes from that store. Please type your date of birth (MMDDYYYY) "
+                     "or pickup code instead, or see the pharmacy staff.");
   EXPECT_TRUE(log.contains("ERROR - Unexpected error in process_scanned_barcode: '7'"));
   EXPECT_TRUE(server.events("connect").empty());
   expect_no_checkin();
 }
 
 // Not in the database, and barcodes of odd shape: "Customer not found", untranslated, in any
-// language; the typed text reaches the database only as a parameter.
+// language, then on its own line what to do instead, in the customer's language; the typed text
+// reaches the database only as a parameter.
 TEST_F(BarcodePath, UnknownCustomerIsNotFound) {
   const char* const scans[] = {"1-4242", "1-", "1-1001' OR '1'='1", "1-DROP TABLE PATIENT", "1-١٠٠١"};
   screen->kiosk().change_language("es");
+  const QString next_step = screen->kiosk().translate(
+      "We could not find you with this barcode. Please type your date of birth (MMDDYYYY) or pickup code instead, "
+      "or see the pharmacy staff.");
   for (const char* scanned : scans) {
     SCOPED_TRACE(scanned);
     QString message;
     answer_error(&message);
     scan(QString::fromUtf8(scanned));
-    EXPECT_EQ(message, "Customer not found");
+    EXPECT_EQ(message, "Customer not found\n" + next_step);
   }
   for (const QString& text : server.executed_texts()) EXPECT_FALSE(text.contains("OR '1'")) << text.toStdString();
   EXPECT_EQ(server.query_value(own_store, "SELECT COUNT(*) FROM PATIENT"), 2);

@@ -7,6 +7,9 @@ namespace {
 
 using CancelledDialogs = KioskEndToEnd;
 
+const char* const kRegistrationCancelled =
+    "New customer registration cancelled.\nTo check in, please start again, or see the pharmacy staff.";
+
 TEST_F(CancelledDialogs, EveryCancelEndsWithoutACheckin) {
   struct Step {
     const char* title;
@@ -41,13 +44,13 @@ TEST_F(CancelledDialogs, EveryCancelEndsWithoutACheckin) {
        {{"Enter Phone Number", type_on_keypad("0000")},
         {"New Customer?", ModalAnswerer::click_button("Yes")},
         {"New Customer Information", cancel}},
-       "New customer registration cancelled."},
+       kRegistrationCancelled},
       {"registration, Escape",
        "01021990",
        {{"Enter Phone Number", type_on_keypad("0000")},
         {"New Customer?", ModalAnswerer::click_button("Yes")},
         {"New Customer Information", escape}},
-       "New customer registration cancelled."},
+       kRegistrationCancelled},
       {"confirmation, No", "01021990",
        {{"Enter Phone Number", type_on_keypad("1234")}, {"Confirm Customer Information", no}},
        "Check-in cancelled. Please try again or contact staff."},

@@ -111,6 +111,15 @@ const QStringList kKeys = {
     "The kiosk is out of service and tries again by itself. Cause: {0}",
     "Close the kiosk",
     "Keep trying",
+    // What to do next, after a fixed text that stays as it is, and the store the kiosk does not know.
+    "Please scan the barcode again, or type your date of birth (MMDDYYYY) or pickup code.",
+    "To check in, please start again, or see the pharmacy staff.",
+    "We could not find you with this barcode. Please type your date of birth (MMDDYYYY) or pickup code instead, or "
+    "see the pharmacy staff.",
+    "The scanned barcode is for a store this kiosk does not know (ID: {0}), but you are currently at {1} (ID: {2}). "
+    "Are you sure you want to proceed with check-in at this location?",
+    "This kiosk cannot look up barcodes from that store. Please type your date of birth (MMDDYYYY) or pickup code "
+    "instead, or see the pharmacy staff.",
 };
 
 QString source_root() {

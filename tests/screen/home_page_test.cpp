@@ -102,7 +102,7 @@ TEST_F(HomePage, SortsEveryEntryIntoItsRoute) {
   const QString long_text(5000, u'7');
   struct Case {
     QString typed;
-    const char* kind;  // nullptr: the "Invalid barcode format" box
+    const char* kind;  // nullptr: the "Invalid barcode format" box, with what to do instead
     QStringList values;
   };
   const Case cases[] = {
@@ -145,7 +145,8 @@ TEST_F(HomePage, SortsEveryEntryIntoItsRoute) {
     screen->submit_button->click();
     if (c.kind == nullptr) {
       EXPECT_TRUE(routed.empty());
-      EXPECT_EQ(box_text, "Invalid barcode format");
+      EXPECT_EQ(box_text, "Invalid barcode format\nPlease scan the barcode again, or type your date of birth "
+                          "(MMDDYYYY) or pickup code.");
       EXPECT_EQ(box_icon, QMessageBox::Critical);
       EXPECT_EQ(screen->main_input->text(), "");
     } else {

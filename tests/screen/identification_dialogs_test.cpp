@@ -261,14 +261,35 @@ TEST_F(IdentificationDialogs, StoreMismatchAnsweredNoEndsWithTheWarningOnly) {
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
 }
 
-// A scanned store the configuration does not know is named "Unknown Store" in the question, and Yes
-// ends in the error naming the missing key. Store ids compare as text: 01 is not 1.
-TEST_F(IdentificationDialogs, UnknownScannedStoreEndsInTheConfigurationError) {
+// A scanned store the configuration does not know is named in the question as a store the kiosk
+// does not know, its id said once; Yes then logs the missing key and tells the customer what else
+// to do, never a bare key. A known store whose entry lacks a member a connection needs is named,
+// and Yes ends the same way. Store ids compare as text: 01 is not 1.
+TEST_F(IdentificationDialogs, UnconnectableScannedStoreSaysWhatToDo) {
+  const QString unknown_question = QStringLiteral(
+      "The scanned barcode is for a store this kiosk does not know (ID: %1), but you are currently at Main Street "
+      "Test (ID: 1). Are you sure you want to proceed with check-in at this location?");
+  const QString known_question = QStringLiteral(
+      "The scanned barcode is for store Harbour Test (ID: 2), but you are currently at Main Street Test (ID: 1). Are "
+      "you sure you want to proceed with check-in at this location?");
+  const QString what_to_do = QStringLiteral(
+      "This kiosk cannot look up barcodes from that store. Please type your date of birth (MMDDYYYY) or pickup code "
+      "instead, or see the pharmacy staff.");
+  // The kiosk copies its stores at start: this one starts with store 2 lacking its host.
+  nlohmann::ordered_json without_host = testing::kiosk_test_config();
+  without_host["stores"]["2"].erase("host");
+  KioskUnderTest broken(without_host);
   struct Case {
     const char* store;
-    const char* shown_name;
+    KioskUnderTest* kiosk;
+    QString question;
+    const char* missing_key;
   };
-  const Case cases[] = {{"9", "Unknown Store (ID: 9)"}, {"01", "Unknown Store (ID: 01)"}};
+  const Case cases[] = {
+      {"9", &screen, unknown_question.arg("9"), "9"},
+      {"01", &screen, unknown_question.arg("01"), "01"},
+      {"2", &broken, known_question, "host"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.store);
     log.clear();
@@ -279,12 +300,14 @@ TEST_F(IdentificationDialogs, UnknownScannedStoreEndsInTheConfigurationError) {
       ModalAnswerer::click_button("Yes")(window);
     });
     answerer.expect("Error", record_text_and_accept(&message));
-    BarcodeFlow(screen.kiosk()).process_scanned_barcode(c.store, "1001");
-    EXPECT_TRUE(question.startsWith(QStringLiteral("The scanned barcode is for store %1 (ID: %2), but")
-                                        .arg(c.shown_name, c.store)));
-    EXPECT_EQ(message, QStringLiteral("An error occurred: '%1'").arg(c.store));
-    EXPECT_TRUE(log.contains(QStringLiteral("ERROR - Unexpected error in process_scanned_barcode: '%1'").arg(c.store)));
+    BarcodeFlow(c.kiosk->kiosk()).process_scanned_barcode(c.store, "1001");
+    EXPECT_EQ(question, c.question);
+    EXPECT_EQ(message, what_to_do);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("ERROR - Unexpected error in process_scanned_barcode: '%1'").arg(c.missing_key)));
+    EXPECT_TRUE(answerer.all_used());
   }
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
 }
 
 TEST_F(IdentificationDialogs, StoreNameComesFromTheStoresSection) {
@@ -333,7 +356,8 @@ TEST_F(IdentificationDialogs, NewCustomerQuestionLeadsToRegistrationOrAddress) {
     DateOfBirthFlow(screen.kiosk()).ask_if_new_patient("01/02/1990");
     EXPECT_TRUE(answerer.all_used());
     if (std::string(c.name) == "yes") {
-      EXPECT_EQ(cancelled, "New customer registration cancelled.");
+      EXPECT_EQ(cancelled,
+                "New customer registration cancelled.\nTo check in, please start again, or see the pharmacy staff.");
     }
   }
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());

@@ -40,7 +40,8 @@ class NewCustomerDialog : public ::testing::Test {
     });
     answerer.expect("Error", record_text_and_accept(&cancelled));
     RegistrationFlow(screen.kiosk()).get_new_patient_info("01/02/1990");
-    EXPECT_EQ(cancelled, screen->translate("New customer registration cancelled."));
+    EXPECT_EQ(cancelled, screen->translate("New customer registration cancelled.") + "\n" +
+                             screen->translate("To check in, please start again, or see the pharmacy staff."));
     EXPECT_TRUE(answerer.all_used());
   }
 

@@ -75,7 +75,15 @@ QString test_translations_json() {
       "One moment, please…", "We can't reach the pharmacy records right now. Please see the pharmacy staff.",
       "That date does not exist. Please enter your date of birth as MMDDYYYY.", "Enter First Name",
       "To confirm who you are, please enter your first name.",
-      "We could not confirm who you are. Please see the pharmacy staff."};
+      "We could not confirm who you are. Please see the pharmacy staff.",
+      "Please scan the barcode again, or type your date of birth (MMDDYYYY) or pickup code.",
+      "To check in, please start again, or see the pharmacy staff.",
+      "We could not find you with this barcode. Please type your date of birth (MMDDYYYY) or pickup code instead, or "
+      "see the pharmacy staff.",
+      "The scanned barcode is for a store this kiosk does not know (ID: {0}), but you are currently at {1} (ID: {2}). "
+      "Are you sure you want to proceed with check-in at this location?",
+      "This kiosk cannot look up barcodes from that store. Please type your date of birth (MMDDYYYY) or pickup code "
+      "instead, or see the pharmacy staff."};
   nlohmann::ordered_json english = nlohmann::ordered_json::object();
   for (const char* key : keys) english[key] = key;
   const nlohmann::ordered_json spanish = {
@@ -108,6 +116,9 @@ QString test_translations_json() {
       {"Continue", "Continuar"},
       {"Staff PIN", "PIN del personal"},
       {"One moment, please…", "Un momento…"},
+      {"We could not find you with this barcode. Please type your date of birth (MMDDYYYY) or pickup code instead, or "
+       "see the pharmacy staff.",
+       "No le encontramos con este código."},
   };
   const nlohmann::ordered_json table = {{"en", english}, {"es", spanish}};
   return QString::fromStdString(table.dump());
