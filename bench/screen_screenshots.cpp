@@ -8,7 +8,8 @@
 //
 // Writes, with SUFFIX empty at 1920 x 1080 and "-WIDTHxHEIGHT" at the other sizes: home-LANG.png
 // for the four languages; store-mismatch-en and -es, the longest box; error-box-es, phone-sch,
-// new-customer-question-tch, confirm-en, new-customer-es and receipt-en; error-box-en, the page
+// new-customer-question-tch, confirm-en, new-customer-es; success-LANG and receipt-LANG for en, es
+// and tch, the success box and the on-screen receipt of a whole visit by barcode; error-box-en, the page
 // with the error box where show_error_message places it, still-there-en, the "Are you still
 // there?" notice over that box, as a customer who walked away leaves it, and wait-en, the page
 // under the "One moment, please…" indicator while a step waits (grabbed by a timer while the step
@@ -17,9 +18,6 @@
 // the page the kiosk shows while it cannot serve.
 #include "app/background_window.h"
 #include "checkin/patient.h"
-#include "receipt/application_font.h"
-#include "receipt/code128_barcode.h"
-#include "receipt/receipt.h"
 #include "screen/barcode_flow.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/confirmation_dialog.h"
@@ -47,6 +45,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +108,53 @@ bool capture(QWidget& window, const QDir& out, const QString& name, const std::f
   return saved;
 }
 
+// One window of a flow, as `capture_visit` meets it: its title, and the file its picture goes to
+// (none: it is only answered). Each is answered as the customer would: accepted.
+struct VisitWindow {
+  QString title;
+  QString file;
+};
+
+// Runs `flow` and answers its windows in the order `windows` gives, photographing those with a
+// file over the page; a window of another title is photographed nowhere and closed, and fails
+// the run. A flow still open after 30 s is abandoned.
+bool capture_visit(QWidget& window, const QDir& out, const std::vector<VisitWindow>& windows,
+                   const std::function<void()>& flow) {
+  bool ok = true;
+  std::size_t next = 0;
+  QPointer<QWidget> answered;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == answered) return;
+    answered = modal;
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (next >= windows.size() || modal->windowTitle() != windows[next].title) {
+      std::fprintf(stderr, "unexpected window '%s'\n", qPrintable(modal->windowTitle()));
+      ok = false;
+      if (dialog) dialog->reject(); else modal->close();
+      return;
+    }
+    settle();
+    if (!windows[next].file.isEmpty()) ok &= save(page_with(window, modal), out, windows[next].file);
+    ++next;
+    if (dialog) dialog->accept(); else modal->close();
+    if (clock.elapsed() > 30000) std::fprintf(stderr, "the visit did not end\n");
+  });
+  poll.start();
+  flow();
+  poll.stop();
+  settle();
+  if (next != windows.size()) {
+    std::fprintf(stderr, "the visit ended after %zu of %zu windows\n", next, windows.size());
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +207,7 @@ int main(int argc, char** argv) {
     settle();
   };
   bool ok = true;
-  // The longest box: the store-mismatch question, a store's name in it twice.
+  // The longest box: the store-mismatch question, here for a store the kiosk does not know.
   for (const char* language : {"en", "es"}) {
     in_language(language);
     ok &= capture(window, out, file(QStringLiteral("store-mismatch-") + QLatin1String(language)),
@@ -185,14 +231,17 @@ int main(int argc, char** argv) {
   });
   in_language("es");
   ok &= capture(window, out, file(QStringLiteral("new-customer-es")), [&] { kiosk::RegistrationFlow(*kiosk).get_new_patient_info(QStringLiteral("01/02/1990")); });
-  in_language("en");
-  ok &= capture(window, out, file(QStringLiteral("receipt-en")), [&] {
-    kiosk->show_virtual_receipt(kiosk::Receipt{{QStringLiteral("Brindlow Drugs"), QStringLiteral("Main Street Test"),
-                                                QString(), QStringLiteral("Name: MARIA GARCIA"),
-                                                QStringLiteral("Ready: 1"), QStringLiteral("Reason: kiosk checkin")},
-                                               7,
-                                               kiosk::receipt_barcode_data(QStringLiteral("1001"))});
-  });
+  // A whole visit by barcode, in three languages: the demo customer with a prescription in every
+  // state, confirmed, then the success box and the on-screen receipt as the customer reads them.
+  for (const char* language : {"en", "es", "tch"}) {
+    in_language(language);
+    const QString code = QLatin1String(language);
+    ok &= capture_visit(window, out,
+                        {{kiosk->translate(QStringLiteral("Confirm Customer Information")), QString()},
+                         {kiosk->translate(QStringLiteral("Success")), file(QStringLiteral("success-") + code)},
+                         {QStringLiteral("Virtual Printer Output"), file(QStringLiteral("receipt-") + code)}},
+                        [&] { kiosk::BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("101"), QStringLiteral("1001")); });
+  }
 
   // The error box is a window of its own: paint it onto the page where it opens.
   kiosk->change_language(QStringLiteral("en"));

@@ -6,6 +6,7 @@
 // picks the program's own display scale for it, and the page is drawn as the main window draws it
 // there, in the layout the main window chooses for it.
 #include "checkin/patient.h"
+#include "checkin/receipt_text.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/receipt.h"
 #include "screen/barcode_flow.h"
@@ -18,6 +19,7 @@
 #include "screen/out_of_service_page.h"
 #include "screen/scaled_design_view.h"
 #include "screen/update_windows.h"
+#include "screen/virtual_printer_window.h"
 #include "shell/display_scale.h"
 #include "shell/font_registration.h"
 #include "support/kiosk_under_test.h"
@@ -39,9 +41,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -499,6 +503,41 @@ TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
                                         12,
                                         receipt_barcode_data(QStringLiteral("1001"))});
     EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
+  }
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+}
+
+// The on-screen receipt of a customer with a prescription in every state, in every language:
+// wide enough for its lines and tall enough that the check-in number and the staff's line at its
+// bottom show without scrolling, wherever the display has the room (on 800 x 600 it has not, and
+// the text scrolls within a window that still fits).
+TEST_F(KioskDisplay, TheOnScreenReceiptShowsEveryLineWhereTheScreenHasTheRoom) {
+  const Patient patient({{"PATIENTNO", std::int64_t{1001}},
+                         {"FNAME", QStringLiteral("Maria")},
+                         {"LNAME", QStringLiteral("Garcia")},
+                         {"DOB", DbDateTime{1985, 3, 7, 0, 0, 0, 0}}});
+  ClaimsInfo claims;
+  claims.counts = {1, 2, 1, 1};
+  const bool room_for_all = usable_screen_area(kiosk->screen()).height() >= 700;
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    ReceiptLabels labels;
+    labels.language = kiosk->current_language;
+    for (const QString& key : receipt_keys()) labels.texts.insert(key, kiosk->translate(key));
+    const Receipt receipt = receiptmsg(patient, 42, claims, 2, labels);
+    answerer.expect(QStringLiteral("Virtual Printer Output"), [&](QWidget* window) {
+      expect_readable(window);
+      auto* shown = qobject_cast<VirtualPrinterWindow*>(window);
+      ASSERT_NE(shown, nullptr);
+      if (room_for_all) {
+        EXPECT_EQ(shown->text_area->verticalScrollBar()->maximum(), 0) << "the receipt scrolls";
+        EXPECT_EQ(shown->text_area->horizontalScrollBar()->maximum(), 0);
+      }
+      ModalAnswerer::click_button(kiosk->translate(QStringLiteral("Close")))(window);
+    });
+    kiosk->show_virtual_receipt(receipt);
+    EXPECT_TRUE(answerer.all_used());
   }
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
 }
