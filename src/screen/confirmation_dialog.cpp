@@ -26,13 +26,16 @@ QString field_text(const Patient& patient, const QString& name) {
   return is_missing(value) ? QString() : shown_text(plain_text(value));
 }
 
+// The name, and the date of birth as the digits the customer typed followed by the date written
+// out in the customer's language, so that 03/07/1985 cannot be read as 3 July.
 QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
   const QString indent(8, QLatin1Char(' '));
   return QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Name")) + QStringLiteral(": ") +
          field_text(patient, QStringLiteral("FNAME")) + QLatin1Char(' ') + field_text(patient, QStringLiteral("LNAME")) +
          QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Date of Birth")) + QStringLiteral(": ") +
-         shown_text(convert_dob_format(patient.value_or(QStringLiteral("DOB"), DbMissing{}))) + QLatin1Char('\n') +
-         indent;
+         shown_text(dob_for_customer(patient.value_or(QStringLiteral("DOB"), DbMissing{}),
+                                     kiosk.current_language)) +
+         QLatin1Char('\n') + indent;
 }
 
 void add_answer_buttons(CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layout) {

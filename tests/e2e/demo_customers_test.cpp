@@ -57,7 +57,7 @@ TEST_F(DemoCustomers, BarcodeOfMariaGarcia) {
   QString success;
   confirm_and_check_in(&shown, &success);
   screen->scan("101-1001");
-  EXPECT_EQ(shown, "Name: Maria Garcia Date of Birth: 03/07/1985");
+  EXPECT_EQ(shown, "Name: Maria Garcia Date of Birth: 03/07/1985 (March 7, 1985)");
   EXPECT_EQ(success, "Customer checked in: Maria Garcia\nYour check-in number is 42.\n"
       "Please have a seat; the pharmacy team will call your number.");
   ASSERT_TRUE(printer.wait_for_connections(1));
@@ -82,7 +82,7 @@ TEST_F(DemoCustomers, PickupCodeAndYearOfJohnSmith) {
   answerer.expect("Enter Birth Year", ModalAnswerer::type_and_click("1972", "OK"));
   confirm_and_check_in(&shown, &success);
   screen->scan("1002");
-  EXPECT_EQ(shown, "Name: John Smith Date of Birth: 11/23/1972");
+  EXPECT_EQ(shown, "Name: John Smith Date of Birth: 11/23/1972 (November 23, 1972)");
 }
 
 TEST_F(DemoCustomers, DateOfBirthAndPhoneDigits) {
@@ -92,10 +92,10 @@ TEST_F(DemoCustomers, DateOfBirthAndPhoneDigits) {
     const char* shown;
   };
   const Case cases[] = {
-      {"03071985", "1234", "Name: Maria Garcia Date of Birth: 03/07/1985"},
-      {"03071985", "5678", "Name: Maria Garcia Date of Birth: 03/07/1985"},  // her mobile
-      {"03071985", "7777", "Name: Lucía Martínez Date of Birth: 03/07/1985"},
-      {"01021990", "3333", "Name: 明 李 Date of Birth: 01/02/1990"},
+      {"03071985", "1234", "Name: Maria Garcia Date of Birth: 03/07/1985 (March 7, 1985)"},
+      {"03071985", "5678", "Name: Maria Garcia Date of Birth: 03/07/1985 (March 7, 1985)"},  // her mobile
+      {"03071985", "7777", "Name: Lucía Martínez Date of Birth: 03/07/1985 (March 7, 1985)"},
+      {"01021990", "3333", "Name: 明 李 Date of Birth: 01/02/1990 (January 2, 1990)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digits);
@@ -116,7 +116,7 @@ TEST_F(DemoCustomers, AddressNumberOfLiMing) {
   answerer.expect("Enter Address Number", ModalAnswerer::type_and_click("45", "OK"));
   confirm_and_check_in(&shown, &success);
   screen->scan("01021990");
-  EXPECT_EQ(shown, QString::fromUtf8("Name: 明 李 Date of Birth: 01/02/1990"));
+  EXPECT_EQ(shown, QString::fromUtf8("Name: 明 李 Date of Birth: 01/02/1990 (January 2, 1990)"));
 }
 
 TEST_F(DemoCustomers, NewCustomerWithAnElectronicPrescription) {

@@ -364,7 +364,7 @@ TEST_F(IdentificationDialogs, NewCustomerQuestionLeadsToRegistrationOrAddress) {
 }
 
 // The confirmation dialog: at least its designed size, its title inside it, the label's exact
-// text, the question, the button style, Yes by default with the focus; No reports the
+// text (the date of birth also written out), the question, the button style, Yes by default with the focus; No reports the
 // cancellation and logs it.
 TEST_F(IdentificationDialogs, ConfirmationDialogShowsTheCustomerAndReportsNo) {
   const Patient patient({{"PATIENTNO", std::int64_t{1001}},
@@ -384,7 +384,9 @@ TEST_F(IdentificationDialogs, ConfirmationDialogShowsTheCustomerAndReportsNo) {
     EXPECT_EQ(question->text(), "Is this you?");
     auto* label = window->findChild<QLabel*>("PatientDetails");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "\n        Name: JANE DOE\n        Date of Birth: 01/02/1990\n        ");
+    // The digits as typed, then the date written out, so that no one reads the day as the month.
+    EXPECT_EQ(label->text(),
+              "\n        Name: JANE DOE\n        Date of Birth: 01/02/1990 (January 2, 1990)\n        ");
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
     QPushButton* yes = find_button(window, "Yes");
     QPushButton* no = find_button(window, "No");
@@ -428,7 +430,8 @@ TEST_F(IdentificationDialogs, DialogsAreBuiltInTheCurrentLanguage) {
   confirm_patient_info(screen.kiosk(), Patient({{"FNAME", QStringLiteral("ANA")},
                                         {"LNAME", QStringLiteral("RUIZ")},
                                         {"DOB", DbDateTime{1985, 12, 31, 0, 0, 0, 0}}}));
-  EXPECT_EQ(label, "\n        Nombre: ANA RUIZ\n        Fecha de nacimiento: 12/31/1985\n        ");
+  EXPECT_EQ(label,
+            "\n        Nombre: ANA RUIZ\n        Fecha de nacimiento: 12/31/1985 (31 de diciembre de 1985)\n        ");
 
   answerer.expect("Año de nacimiento", inspect_then_reject([](QWidget* window) {
     EXPECT_NE(find_field(window, "Año de 4 dígitos"), nullptr);
