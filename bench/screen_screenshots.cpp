@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
   settle();
   QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, kiosk, kiosk::kBoxWindowFlags);
   box.setWindowTitle(kiosk->translate(QStringLiteral("Error")));
-  box.setText(kiosk->translate(QStringLiteral("Invalid barcode format")));
+  box.setText(kiosk->translate(QStringLiteral("Invalid barcode format")) + QLatin1Char('\n') +
+              kiosk->translate(QStringLiteral(
+                  "Please scan the barcode again, or type your date of birth (MMDDYYYY) or pickup code.")));
   box.setIcon(QMessageBox::Critical);
   kiosk::make_box_readable(box);
   kiosk->place_below_input_group(&box);
