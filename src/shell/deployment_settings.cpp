@@ -107,6 +107,14 @@ DeploymentSettings read_deployment_settings() {
     *idle.seconds = static_cast<int>(
         positive_number(setting(idle.variable, key, file), IdleWaits::kMaxSeconds, 0, key, settings.unusable));
   }
+  settings.speech.engine = setting("KIOSK_SPEECH_ENGINE", QStringLiteral("speech_engine"), file);
+  const QString chinese_voice =
+      setting("KIOSK_TRADITIONAL_CHINESE_VOICE", QStringLiteral("traditional_chinese_voice"), file).toLower();
+  if (chinese_voice == QLatin1String("mandarin")) {
+    settings.speech.traditional_chinese_in_mandarin = true;
+  } else if (!chinese_voice.isEmpty() && chinese_voice != QLatin1String("cantonese")) {
+    settings.unusable << QStringLiteral("traditional_chinese_voice");
+  }
   return settings;
 }
 

@@ -33,6 +33,16 @@ struct IdleWaits {
   int end_of_visit_s = 0;  // the success box and the on-screen receipt close by themselves
 };
 
+// How the audio guidance speaks: through which engine, and Traditional Chinese in which spoken
+// language (both are Chinese speech; stores choose by their customers).
+struct SpeechSettings {
+  // The Qt TextToSpeech engine by name; empty: the platform's default engine; "none": no speech.
+  QString engine;
+  // Traditional Chinese spoken in Mandarin instead of Cantonese. Cantonese is spoken only where
+  // the machine has a Cantonese voice; Mandarin stands in otherwise.
+  bool traditional_chinese_in_mandarin = false;
+};
+
 struct DeploymentSettings {
   std::string encryption_key;  // Fernet key of encrypted_config.json; empty when not set
   QString update_server_url;   // empty when not set
@@ -50,6 +60,7 @@ struct DeploymentSettings {
   QStringList unusable;
   DatabaseTimeLimits database_time_limits;
   IdleWaits idle_waits;
+  SpeechSettings speech;
 };
 
 // Each value from its environment variable (KIOSK_ENCRYPTION_KEY, KIOSK_UPDATE_SERVER_URL,
@@ -65,6 +76,9 @@ struct DeploymentSettings {
 // waits likewise, from KIOSK_HOME_PAGE_IDLE_S, KIOSK_OPEN_WINDOW_IDLE_S,
 // KIOSK_STILL_THERE_COUNTDOWN_S and KIOSK_END_OF_VISIT_IDLE_S (home_page_idle_s, ...): whole
 // seconds from 1 to IdleWaits::kMaxSeconds; any other value leaves 0 and is named in `unusable`.
+// The speech settings come from KIOSK_SPEECH_ENGINE / speech_engine and
+// KIOSK_TRADITIONAL_CHINESE_VOICE / traditional_chinese_voice ("cantonese", the default, or
+// "mandarin", in any case; another value keeps Cantonese and is named in `unusable`).
 DeploymentSettings read_deployment_settings();
 
 }  // namespace kiosk

@@ -24,7 +24,8 @@ constexpr const char* kVariables[] = {"KIOSK_ENCRYPTION_KEY",    "KIOSK_UPDATE_S
                                      "KIOSK_UPDATE_DOWNLOAD_TIMEOUT_S", "KIOSK_DB_LOGIN_TIMEOUT_S",
                                      "KIOSK_DB_QUERY_TIMEOUT_S", "KIOSK_METRICS_LISTEN", "KIOSK_HOME_PAGE_IDLE_S",
                                      "KIOSK_OPEN_WINDOW_IDLE_S", "KIOSK_STILL_THERE_COUNTDOWN_S",
-                                     "KIOSK_END_OF_VISIT_IDLE_S"};
+                                     "KIOSK_END_OF_VISIT_IDLE_S", "KIOSK_SPEECH_ENGINE",
+                                     "KIOSK_TRADITIONAL_CHINESE_VOICE"};
 
 // A data directory of its own and none of the variables set, whatever the caller's
 // environment holds; everything restored afterwards.
@@ -249,6 +250,35 @@ TEST_F(DeploymentSettingsTest, IdleWaitsComeFromTheEnvironmentOrTheFile) {
     EXPECT_EQ(settings.idle_waits.countdown_s, c.want.countdown_s);
     EXPECT_EQ(settings.idle_waits.end_of_visit_s, c.want.end_of_visit_s);
     EXPECT_EQ(settings.unusable, c.unusable);
+  }
+}
+
+TEST_F(DeploymentSettingsTest, SpeechSettingsComeFromTheEnvironmentOrTheFile) {
+  struct Case {
+    const char* label;
+    const char* engine_env;
+    const char* voice_env;
+    const char* ini;
+    const char* engine;
+    bool mandarin;
+    bool unusable;
+  };
+  const Case cases[] = {
+      {"nothing set: the platform's engine, Cantonese", "", "", "", "", false, false},
+      {"file", "", "", "[deployment]\nspeech_engine = none\ntraditional_chinese_voice = Mandarin\n", "none", true, false},
+      {"environment wins", "speechd", "cantonese", "[deployment]\nspeech_engine = none\ntraditional_chinese_voice = mandarin\n",
+       "speechd", false, false},
+      {"an unknown voice keeps Cantonese", "", "klingon", "", "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_ini(c.ini);
+    qputenv("KIOSK_SPEECH_ENGINE", c.engine_env);
+    qputenv("KIOSK_TRADITIONAL_CHINESE_VOICE", c.voice_env);
+    const DeploymentSettings settings = read_deployment_settings();
+    EXPECT_EQ(settings.speech.engine, QString::fromLatin1(c.engine));
+    EXPECT_EQ(settings.speech.traditional_chinese_in_mandarin, c.mandarin);
+    EXPECT_EQ(settings.unusable.contains("traditional_chinese_voice"), c.unusable);
   }
 }
 
