@@ -361,6 +361,7 @@ bool BackgroundWindow::load_configuration() {
     monitoring_.start_endpoint(deployment.metrics_listen);
     database_time_limits_ = deployment.database_time_limits;
     idle_waits_ = deployment.idle_waits;
+    speech_settings_ = deployment.speech;
     log::info(QStringLiteral("Database time limits: login %1 s, query %2 s")
                   .arg(database_time_limits_.login_timeout_s)
                   .arg(database_time_limits_.query_timeout_s));
@@ -484,6 +485,7 @@ bool BackgroundWindow::build_window() {
     return false;
   }
   screen->use_registered_fonts(registered_fonts_);
+  screen->set_speech_settings(speech_settings_);
   // The start-up check's connections serve the first customer and are kept alive from then on.
   screen->keep_database_connections(std::move(checkin_db_conn), std::move(store_db_conn));
   screen->setObjectName(QStringLiteral("KioskWidget"));

@@ -158,6 +158,7 @@ class BackgroundWindow : public QMainWindow {
   bool staff_leaving_ = false;
   IdleWaits idle_waits_;  // of the walk-away safety, from the deployment settings
   DatabaseTimeLimits database_time_limits_;  // of every connection, from the deployment settings
+  SpeechSettings speech_settings_;          // how the audio guidance speaks, from the deployment settings
   // The metrics endpoint and the printer's status asked while idle.
   KioskMonitoring monitoring_;
   Service service_ = Service::starting;

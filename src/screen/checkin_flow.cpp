@@ -10,6 +10,7 @@
 #include "receipt/code128_barcode.h"
 #include "receipt/printer_connection.h"
 #include "receipt/receipt_sending.h"
+#include "screen/audio_guide.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/database_step.h"
 #include "shell/shown_text.h"
@@ -43,10 +44,14 @@ void CheckinFlow::process_checkin(const Patient& patient) {
       receiptmsg(patient, outcome.record.checkin_number, outcome.claims_info, outcome.presmsg_info, receipt_labels());
   // Sent before the success box goes up, so that it prints while the customer reads the box.
   PendingReceipt pending = start_printing(receipt);
+  // A customer listening hears the receipt's prescriptions with the success box: after the name
+  // and date of birth, before the staff's line.
+  kiosk_.audio_guide->say_with_next_box(receipt.lines.mid(3, receipt.lines.size() - 4));
   // Only now that the record is committed may the customer be told they are checked in.
   show_success(patient, outcome);
   finish_receipt(std::move(pending), receipt);
   if (kiosk_.main_input) kiosk_.main_input->clear();
+  kiosk_.audio_guide->finish_visit();
 }
 
 void CheckinFlow::print_receipt(const Receipt& receipt) { finish_receipt(start_printing(receipt), receipt); }

@@ -5,6 +5,7 @@
 #include "checkin/connection_keeper.h"
 #include "receipt/receipt.h"
 #include "receipt/receipt_fonts.h"
+#include "screen/audio_guide.h"
 #include "screen/barcode_flow.h"
 #include "screen/date_of_birth_flow.h"
 #include "screen/dialog_window_flags.h"
@@ -117,9 +118,14 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   installEventFilter(this);
 
   modal_windows = new ModalWindows(this);
+  // Before the idle clock, so that the clock sees every key the guidance takes.
+  audio_guide = new AudioGuide(*this);
   walk_away = new WalkAwayGuard(this, *modal_windows, [this](const QString& key) { return translate(key); });
   connect(walk_away, &WalkAwayGuard::home_page_idle, this, &CheckInKiosk::reset_to_home_page);
   connect(walk_away, &WalkAwayGuard::walked_away, this, &CheckInKiosk::reset_to_home_page);
+  // A customer who walked away takes their audio guidance with them.
+  connect(walk_away, &WalkAwayGuard::home_page_idle, audio_guide, &AudioGuide::stop);
+  connect(walk_away, &WalkAwayGuard::walked_away, audio_guide, &AudioGuide::stop);
   staff_exit = new StaffExit(*this);
   // Made after the idle clock, so that it sees every key first: a scan's keys reach neither a
   // window nor the clock.
@@ -377,6 +383,8 @@ void CheckInKiosk::start_scanned_flow() {
 }
 
 void CheckInKiosk::set_idle_durations(const IdleDurations& durations) { walk_away->set_durations(durations); }
+
+void CheckInKiosk::set_speech_settings(const SpeechSettings& settings) { audio_guide->speech().set_settings(settings); }
 
 void CheckInKiosk::run_process_input() {
   // Submit and Enter are the top of every customer action: nothing may escape into Qt. Once a

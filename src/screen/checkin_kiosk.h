@@ -42,6 +42,7 @@ class QVBoxLayout;
 
 namespace kiosk {
 
+class AudioGuide;
 class CheckInProcessor;
 class KeptConnections;
 class OdbcConnection;
@@ -131,6 +132,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   bool idle_on_home_page() const;
   // The waits of the walk-away safety (idle_durations.h); the screen starts with the defaults.
   void set_idle_durations(const IdleDurations& durations);
+  // How the audio guidance speaks (its engine, Traditional Chinese in Cantonese or Mandarin);
+  // the screen starts with the platform's engine and Cantonese.
+  void set_speech_settings(const SpeechSettings& settings);
   // Takes over the start-up check's two open connections (either may be null) for the first
   // customer and keeps connections to both databases open from then on (kept_connections): no
   // customer waits for a login while they stay alive; a database lost meanwhile is reported by
@@ -193,6 +197,8 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   StaffExit* staff_exit = nullptr;
   // Tells a scanner's burst from typing, wherever the focus is (scan_recogniser.h). Owned.
   ScanRecogniser* scan_recogniser = nullptr;
+  // The audio guidance (F1 or the "Audio" button) and its voice. Owned.
+  AudioGuide* audio_guide = nullptr;
   std::unique_ptr<CheckInProcessor> checkin_processor;
   // The keep-alive of the kept connections; null until keep_database_connections.
   std::unique_ptr<KeptConnections> kept_connections;

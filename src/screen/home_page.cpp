@@ -1,5 +1,6 @@
 #include "screen/home_page.h"
 
+#include "screen/audio_guide.h"
 #include "screen/checkin_kiosk.h"
 
 #include "screen/entry_text.h"
@@ -40,6 +41,7 @@ constexpr std::array<const char*, 11> kNumpadDigits = {"7", "8", "9", "4", "5", 
 // display) they still give a fingertip its 44 x 44 px.
 constexpr QSize kLanguageButtonSize(116, 64);
 constexpr int kLogoWidth = 200;
+constexpr int kAudioButtonSpacing = 24;
 constexpr int kLogoHeight = 100;
 
 // The sizes that differ between the two layouts. Portrait has the height to spare: its keys and
@@ -102,6 +104,17 @@ QHBoxLayout* create_top_row(CheckInKiosk& kiosk) {
   }
   top_layout->addWidget(logo_label, 0, Qt::AlignLeft | Qt::AlignVCenter);
   top_layout->addStretch(1);
+
+  // The audio guidance for a customer who cannot read the screen (F1 does the same).
+  auto* audio_button = new QPushButton(kiosk.translate(QStringLiteral("Audio")), &kiosk);
+  audio_button->setObjectName(QStringLiteral("AudioButton"));
+  audio_button->setFont(get_font(12));
+  audio_button->setFixedSize(kLanguageButtonSize);
+  QObject::connect(audio_button, &QPushButton::clicked, &kiosk, [&kiosk] {
+    if (kiosk.audio_guide != nullptr) kiosk.audio_guide->start();
+  });
+  top_layout->addWidget(audio_button, 0, Qt::AlignVCenter);
+  top_layout->addSpacing(kAudioButtonSpacing);
 
   auto* language_layout = new QVBoxLayout();
   auto* languages_label = new QLabel(kiosk.translate(QStringLiteral("Language / 语言 / idioma:")), &kiosk);

@@ -32,8 +32,9 @@ struct HomePageInput {
 // from the widget it is set on.
 QFont get_font(int point_size, bool bold = false);
 
-// The logo (or "Logo not found") on the left, the language label and the four language buttons
-// on the right, the current language's button marked; a button's click changes the language.
+// The logo (or "Logo not found") on the left, the "Audio" button ("AudioButton", which starts
+// the audio guidance) and the language label with the four language buttons on the right, the
+// current language's button marked; a language button's click changes the language.
 QHBoxLayout* create_top_row(CheckInKiosk& kiosk);
 // The width of the page inside its margins, in its layout, in design pixels.
 int page_content_width(const CheckInKiosk& kiosk);

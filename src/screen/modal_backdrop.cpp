@@ -31,7 +31,17 @@ ModalBackdrop::~ModalBackdrop() = default;
 
 void ModalBackdrop::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  painter.fillRect(rect(), shade_ == Shade::conceal ? kConceal : kDim);
+  switch (shade_) {
+    case Shade::dim:
+      painter.fillRect(rect(), kDim);
+      break;
+    case Shade::conceal:
+      painter.fillRect(rect(), kConceal);
+      break;
+    case Shade::blank:
+      painter.fillRect(rect(), Qt::black);
+      break;
+  }
 }
 
 bool ModalBackdrop::eventFilter(QObject* watched, QEvent* event) {

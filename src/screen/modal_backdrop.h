@@ -13,8 +13,9 @@ class ModalBackdrop : public QWidget {
 
  public:
   // dim: the page stays recognisable behind a box. conceal: no text beneath stays readable (a
-  // customer who walked away left their name on screen).
-  enum class Shade { dim, conceal };
+  // customer who walked away left their name on screen). blank: nothing at all shows through (a
+  // customer listening to the audio guidance keeps the screen dark for privacy).
+  enum class Shade { dim, conceal, blank };
 
   // Covers `window` (a top-level widget) above all its other children. nullptr makes a backdrop
   // that shows nothing.

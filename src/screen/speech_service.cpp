@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #ifdef KIOSK_HAVE_TEXT_TO_SPEECH
+#include <QLocalSocket>
 #include <QTextToSpeech>
 #include <QVoice>
 #endif
@@ -24,6 +25,8 @@ constexpr int kUtteranceMsPerCharacter = 250;
 constexpr int kUtteranceMostMs = 120000;
 // A failed engine is opened again no sooner than this.
 constexpr qint64 kReopenAfterMs = 5000;
+// How long speech-dispatcher may take to accept a connection before it counts as gone.
+constexpr int kProbeMs = 500;
 // An engine's own error text is shown in the log at most this long.
 constexpr int kEngineTextLimit = 200;
 
@@ -44,6 +47,7 @@ struct SpeechService::Engine {
   QList<QVoice> voices;  // beside `options`, index for index
   QList<QLocale> locales;
   QString voice_language;  // the kiosk language the engine's voice is set for
+  int volume_step = -1;    // the volume the engine is set to
 #endif
 };
 
@@ -139,6 +143,36 @@ bool worth_listing(const QLocale& locale) {
   }
 }
 
+#ifndef Q_OS_WIN
+// The socket a speech-dispatcher client connects to, or empty where it cannot be told.
+QString speech_dispatcher_socket() {
+  const QString address = qEnvironmentVariable("SPEECHD_ADDRESS");
+  if (address.startsWith(QLatin1String("unix_socket:"))) return address.mid(12);
+  if (!address.isEmpty()) return QString();
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
+}
+#endif
+
+// Whether the engine's service still answers. libspeechd crashes when it is asked to set a
+// volume or a voice over a connection whose speech-dispatcher has died (a text to say fails
+// cleanly instead), so speech-dispatcher is asked first whether it is there.
+bool engine_answers(QTextToSpeech& speech) {
+#ifndef Q_OS_WIN
+  if (speech.engine() != QLatin1String("speechd")) return true;
+  const QString path = speech_dispatcher_socket();
+  if (path.isEmpty()) return true;
+  QLocalSocket probe;
+  probe.connectToServer(path);
+  const bool answered = probe.waitForConnected(kProbeMs);
+  probe.abort();
+  return answered;
+#else
+  Q_UNUSED(speech);
+  return true;
+#endif
+}
+
 }  // namespace
 
 bool SpeechService::open_engine() {
@@ -204,7 +238,13 @@ void SpeechService::speak_next() {
   const SpokenRequest request = std::move(waiting_.front());
   waiting_.pop_front();
   QTextToSpeech& speech = *engine_->speech;
-  if (engine_->voice_language != request.language) {
+  const bool new_voice = engine_->voice_language != request.language;
+  const bool new_volume = engine_->volume_step != request.volume_step;
+  if ((new_voice || new_volume) && !engine_answers(speech)) {
+    engine_failed(QStringLiteral("its service no longer answers"));
+    return;
+  }
+  if (new_voice) {
     engine_->voice_language = request.language;
     const VoiceChoice choice = choose_voice(request.language, engine_->options, settings_.traditional_chinese_in_mandarin);
     if (choice.index >= 0) {
@@ -222,7 +262,10 @@ void SpeechService::speak_next() {
       }
     }
   }
-  speech.setVolume(static_cast<double>(request.volume_step) / kLoudest);
+  if (new_volume) {
+    speech.setVolume(static_cast<double>(request.volume_step) / kLoudest);
+    engine_->volume_step = request.volume_step;
+  }
   speaking_ = true;
   overdue_.start(std::min<qsizetype>(kUtteranceMostMs, kUtteranceBaseMs + kUtteranceMsPerCharacter * request.text.size()));
   speech.say(request.text);

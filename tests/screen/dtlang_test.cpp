@@ -120,6 +120,32 @@ const QStringList kKeys = {
     "Are you sure you want to proceed with check-in at this location?",
     "This kiosk cannot look up barcodes from that store. Please type your date of birth (MMDDYYYY) or pickup code "
     "instead, or see the pharmacy staff.",
+    // The audio guidance.
+    "Audio",
+    "Audio guidance",
+    "Audio guidance is not available on this kiosk. Please ask the pharmacy staff for help.",
+    "Audio guidance is on. Use the up and down arrow keys to move from one button or box to the next, "
+    "and press Enter to choose. Press F1 to hear this again, and Escape to stop the voice. F2 makes the "
+    "voice softer, and F3 makes it louder. F4 darkens the screen for privacy, and shows it again.",
+    "Your check-in is complete. Audio guidance is now off. Thank you.",
+    "Volume {0}",
+    "This is the softest volume.",
+    "This is the loudest volume.",
+    "There is nothing to choose here.",
+    "Entry box for your pickup code, or for your date of birth as eight digits: two for the month, two "
+    "for the day and four for the year",
+    "text box",
+    "selected for typing",
+    "empty",
+    "filled in",
+    "it holds {0}",
+    "button",
+    "selected",
+    "Hyphen",
+    "The box is empty.",
+    "{0} deleted",
+    "The screen is showing again.",
+    "The screen is dark now. Press F4 to show it again.",
 };
 
 QString source_root() {
