@@ -362,6 +362,8 @@ void CheckInKiosk::scan_arrived(const QString& text) {
   }
   pending_scan_ = text;
   if (!modal_windows->empty() || modal_windows->action_running()) {
+    // The next customer: the last one's speech stops, and the audio guidance with it.
+    audio_guide->stop();
     const int closed = modal_windows->close_all_as_cancelled();
     log::info(QStringLiteral("A scan ended the open customer's flow: %1 open window(s) closed as cancelled").arg(closed));
   }

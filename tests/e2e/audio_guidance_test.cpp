@@ -4,11 +4,13 @@
 #include "e2e/kiosk_end_to_end.h"
 
 #include "screen/audio_guide.h"
+#include "screen/scan_recogniser.h"
 #include "screen/speech_service.h"
 #include "screen/walk_away_guard.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -132,6 +134,36 @@ TEST_F(AudioGuidance, AWalkAwayEndsTheModeAfterTheNoticeIsSaid) {
   QTest::keyClicks(kiosk().main_input.data(), "12");
   EXPECT_EQ(record.texts().size(), spoken);
   expect_no_checkin();
+}
+
+// The next customer scans while the last one's dialog is open in audio mode: that speech stops
+// and the mode with it, and the scanned customer's own flow starts and is checked in.
+TEST_F(AudioGuidance, AScanOverAnOpenWindowStopsTheLastCustomersSpeech) {
+  int interrupted_before_scan = 0;
+  QString confirm;
+  answerer.expect("Enter Phone Number", [this, &interrupted_before_scan](QWidget*) {
+    QTest::qWait(50);
+    ASSERT_TRUE(record.all_text().contains("Enter Phone Number."));
+    interrupted_before_scan = record.interruptions();
+    emit kiosk().scan_recogniser->scanned("1-1001");
+  });
+  answerer.expect("Confirm Customer Information", [this, &confirm](QWidget* window) {
+    confirm = record.all_text();
+    find_button(window, "Yes")->click();
+  });
+  QString success;
+  answer_success(&success);
+  scan("01021990");
+  // The scanned customer's flow starts once the last one's has unwound.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return answerer.all_used(); }, 10000));
+
+  EXPECT_TRUE(answerer.all_used());
+  EXPECT_GT(record.interruptions(), interrupted_before_scan);
+  EXPECT_FALSE(guide().active());
+  EXPECT_EQ(guide().speech().volume_step(), SpeechService::kDefaultVolumeStep);
+  // Nothing of the scanned customer's is spoken: they did not ask for the audio guidance.
+  EXPECT_FALSE(confirm.contains("JANE DOE")) << confirm.toStdString();
+  EXPECT_EQ(checkins().size(), 1u);
 }
 
 }  // namespace
