@@ -118,5 +118,10 @@ else()
   # The libraries the executables link (Qt, unixODBC, OpenSSL, spdlog, zint), found by
   # dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(TARGET Qt6::TextToSpeech)
+    # Loaded at run time, so not found by dpkg-shlibdeps: the engine and the voices the audio
+    # guidance speaks with.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng")
+  endif()
 endif()
 include(CPack)
