@@ -7,6 +7,9 @@
 #include <QLocale>
 
 #ifdef KIOSK_HAVE_TEXT_TO_SPEECH
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
 #include <QLocalSocket>
 #include <QTextToSpeech>
 #include <QVoice>
@@ -188,6 +191,11 @@ bool SpeechService::open_engine() {
   } else if (!settings_.engine.isEmpty() && !engines.contains(settings_.engine)) {
     why = QStringLiteral("the speech engine '%1' is not installed").arg(bounded(settings_.engine));
   } else {
+#ifndef Q_OS_WIN
+    // libspeechd writes to speech-dispatcher's socket: once that has died, a write would end the
+    // kiosk with SIGPIPE instead of failing the utterance.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     engine->speech = settings_.engine.isEmpty() ? std::make_unique<QTextToSpeech>()
                                                 : std::make_unique<QTextToSpeech>(settings_.engine);
     if (engine->speech->state() == QTextToSpeech::Error) {
