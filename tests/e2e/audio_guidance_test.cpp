@@ -40,7 +40,7 @@ class AudioGuidance : public KioskEndToEnd {
   QString last_said() const { return record.texts().isEmpty() ? QString() : record.texts().back(); }
   // Down until the control named `label` is reached.
   void go_to(const QString& label) {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 100; ++i) {
       press(Qt::Key_Down);
       if (last_said().startsWith(label + QStringLiteral(", "))) return;
     }
@@ -108,6 +108,37 @@ TEST_F(AudioGuidance, TheDateOfBirthPathByKeypadSaysEachDialogAndEachDigit) {
   }
   EXPECT_TRUE(confirm.contains("Name: JANE DOE.")) << confirm.toStdString();
   EXPECT_EQ(checkins().size(), 1u);
+  EXPECT_FALSE(guide().active());
+}
+
+// A new customer registers by the keypad alone: the new-customer question, then each letter and
+// digit reached on the on-screen keyboard and pressed (each said), each box chosen with Enter.
+TEST_F(AudioGuidance, ANewCustomerRegistersByKeypadAlone) {
+  QString question;
+  QString form;
+  QString success;
+  answerer.expect("Enter Phone Number", by_keypad(&question, {"0", "0", "0", "0", "OK"}));
+  answerer.expect("New Customer?", by_keypad(&question, {"Yes"}));
+  answerer.expect("New Customer Information",
+                  by_keypad(&form, {"J", "O", "Last Name", "N", "E", "W", "Phone Number", "5", "5", "5", "0", "1",
+                                    "0", "1", "2", "3", "4", "OK"}));
+  answerer.expect("Success", by_keypad(&success, {"OK"}));
+  scan("01021990");
+
+  ASSERT_TRUE(answerer.all_used());
+  EXPECT_TRUE(question.contains("Are you new to this pharmacy?")) << question.toStdString();
+  EXPECT_TRUE(form.contains("New Customer Information.")) << form.toStdString();
+  const QString typed = success.mid(form.size());
+  for (const char* said : {"J, button. J", "O, button. O", "Last Name, text box, empty.",
+                           "Last Name, text box, selected for typing, empty.", "W, button. W"}) {
+    EXPECT_TRUE(typed.contains(QString::fromLatin1(said))) << said << " in " << typed.toStdString();
+  }
+  EXPECT_TRUE(success.contains("New customer checked in: JO NEW.")) << success.toStdString();
+  const std::vector<CheckinRow> rows = checkins();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first_name, "JO");
+  EXPECT_EQ(rows[0].last_name, "NEW");
+  EXPECT_EQ(rows[0].phone, "5550101234");
   EXPECT_FALSE(guide().active());
 }
 
