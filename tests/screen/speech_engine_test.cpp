@@ -67,6 +67,18 @@ class PrivateSpeechDispatcher {
     libao.close();
 
     socket_ = dir.filePath(QStringLiteral("speechd.sock"));
+    start();
+  }
+  ~PrivateSpeechDispatcher() { kill(); }
+  PrivateSpeechDispatcher(const PrivateSpeechDispatcher&) = delete;
+  PrivateSpeechDispatcher& operator=(const PrivateSpeechDispatcher&) = delete;
+
+  // Starts it (again, after kill()) on the same socket, with a fresh log.
+  void start() {
+    const QDir dir(dir_.path());
+    QFile::remove(socket_);
+    QFile::remove(dir.filePath(QStringLiteral("log/speech-dispatcher.log")));
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     process_.setProcessEnvironment(environment);
@@ -75,12 +87,9 @@ class PrivateSpeechDispatcher {
                            dir.filePath(QStringLiteral("conf")), "-c", "unix_socket", "-S", socket_, "-t", "0"});
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start();
-    if (!process_.waitForStarted(kStartLimitMs)) return;
-    started_ = wait_for([this] { return QFile::exists(socket_); }, kStartLimitMs);
+    started_ = process_.waitForStarted(kStartLimitMs) &&
+               wait_for([this] { return QFile::exists(socket_); }, kStartLimitMs);
   }
-  ~PrivateSpeechDispatcher() { kill(); }
-  PrivateSpeechDispatcher(const PrivateSpeechDispatcher&) = delete;
-  PrivateSpeechDispatcher& operator=(const PrivateSpeechDispatcher&) = delete;
 
   bool started() const { return started_; }
   QString address() const { return QStringLiteral("unix_socket:") + socket_; }
@@ -171,7 +180,8 @@ TEST_F(SpeechEngineTest, SpeaksThroughTheEngineInEachLanguagesVoice) {
 }
 
 // The speech service dies mid-sentence: the kiosk goes on (libspeechd itself would crash on the
-// next volume it is given), says in its log that the engine failed, and keys keep working.
+// next volume it is given, or end the kiosk with SIGPIPE), says in its log that the engine failed,
+// keys keep working, and the speech comes back with the service.
 TEST_F(SpeechEngineTest, TheKioskGoesOnWhenTheSpeechServiceDiesMidSentence) {
   press(Qt::Key_F1);
   ASSERT_TRUE(dispatcher_was_asked(QStringLiteral("Welcome to Brindlow Drugs Main Street Test.")));
@@ -185,6 +195,17 @@ TEST_F(SpeechEngineTest, TheKioskGoesOnWhenTheSpeechServiceDiesMidSentence) {
       },
       kSpeechLimitMs));
   EXPECT_TRUE(screen->kiosk().audio_guide->active());
+
+  // Back by itself: once speech-dispatcher runs again, the next key after the engine's pause
+  // opens it anew and is heard.
+  dispatcher.start();
+  ASSERT_TRUE(dispatcher.started());
+  EXPECT_TRUE(wait_for(
+      [&] {
+        press(Qt::Key_F1);
+        return dispatcher.log().contains(QStringLiteral("Welcome to Brindlow Drugs Main Street Test."));
+      },
+      kSpeechLimitMs));
   screen->kiosk().audio_guide->stop();
   EXPECT_FALSE(screen->kiosk().audio_guide->speech().busy());
 }
