@@ -5,6 +5,7 @@
 #include "screen/modal_backdrop.h"
 #include "screen/spoken_text.h"
 #include "screen/still_there_notice.h"
+#include "screen/wait_indicator.h"
 #include "shell/placeholder_text.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,9 @@ constexpr qint64 kOwnChangeMs = 1000;
 constexpr int kCountdownLookMs = 250;
 // A closed window's place is said only once nothing else has opened for this long.
 constexpr int kSettleMs = 300;
+// "One moment, please…" is said when a step has kept the customer waiting this long; the
+// quick ones, which nobody sees, go unsaid.
+constexpr int kNoticeableWaitMs = 1000;
 
 bool is_control(const QWidget* widget) {
   return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr;
@@ -126,6 +130,12 @@ bool AudioGuide::eventFilter(QObject* watched, QEvent* event) {
       if (handle_key(widget, static_cast<QKeyEvent*>(event))) return true;
       break;
     case QEvent::Show:
+      if (active_ && qobject_cast<WaitIndicator*>(widget) != nullptr) {
+        QTimer::singleShot(kNoticeableWaitMs, this, [this, indicator = QPointer<QWidget>(widget)] {
+          if (!active_ || !indicator || !indicator->isVisible()) return;
+          if (const auto* label = indicator->findChild<QLabel*>()) say(label->text());
+        });
+      }
       if (active_ && widget->isWindow() && qobject_cast<QDialog*>(widget) != nullptr) {
         ++window_changes_;
         // Once it has taken the focus and laid itself out.

@@ -142,6 +142,17 @@ TEST_F(AudioGuidance, ANewCustomerRegistersByKeypadAlone) {
   EXPECT_FALSE(guide().active());
 }
 
+// A look-up that keeps the customer waiting: "One moment, please…" is said while it runs.
+TEST_F(AudioGuidance, ALongWaitIsSaid) {
+  server.set_latency_ms(1500);
+  QString confirm;
+  answerer.expect("Confirm Customer Information", by_keypad(&confirm, {"No"}));
+  answerer.expect("Error", ModalAnswerer::accept());
+  scan("1-1001");
+  EXPECT_TRUE(confirm.contains("One moment, please.")) << confirm.toStdString();
+  expect_no_checkin();
+}
+
 // A customer who walks away in audio mode: "Are you still there?" and its countdown are said, the
 // reset ends the mode and its volume, and nothing more is said.
 TEST_F(AudioGuidance, AWalkAwayEndsTheModeAfterTheNoticeIsSaid) {
