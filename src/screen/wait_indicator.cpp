@@ -94,8 +94,6 @@ void WaitIndicator::run(const QString& text, const std::function<void()>& work) 
   if (QWidget* screen = parentWidget()) setGeometry(screen->rect());
   show();
   raise();
-  // Painted now, before the step starts, not when the event loop next turns.
-  repaint();
 
   std::exception_ptr failure;
   {
@@ -110,7 +108,11 @@ void WaitIndicator::run(const QString& text, const std::function<void()>& work) 
     }));
     // Queued to this thread: quits the loop even when the work ends before the loop starts.
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // The step starts first and the indicator is painted while it runs: painting the veil over
+    // the whole screen takes a few milliseconds that the customer would otherwise wait for on
+    // top of the step. Painted now, not when the event loop next turns.
     worker->start();
+    repaint();
     loop.exec();
     // The loop may also end because the application quits: the work is waited for regardless.
     worker->wait();

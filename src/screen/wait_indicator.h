@@ -23,9 +23,9 @@ class WaitIndicator : public QWidget {
   explicit WaitIndicator(QWidget* screen);
   Q_DISABLE_COPY_MOVE(WaitIndicator)
 
-  // Shows `text` over the screen, painted before `work` starts; runs `work` on a worker thread
-  // while this (GUI) thread goes on painting and running timers, and drops every input event of
-  // the application until `work` has ended. Returns then, with the indicator hidden, and
+  // Shows `text` over the screen, painted as soon as `work` has started; runs `work` on a worker
+  // thread while this (GUI) thread goes on painting and running timers, and drops every input
+  // event of the application until `work` has ended. Returns then, with the indicator hidden, and
   // rethrows whatever `work` threw. `work` must not touch widgets; its own time limits bound the
   // wait. Called again while a step runs (no flow does that), it runs `work` directly.
   void run(const QString& text, const std::function<void()>& work);
