@@ -43,12 +43,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,50 +74,84 @@ const QString kSuccessTitle = QStringLiteral("Success");
 const QString kFloorConfirmTitle = QStringLiteral("Floor Confirmation");
 const QString kFloorSuccessTitle = QStringLiteral("Floor Success");
 
-// The time from arm() to the end of the first paint of a window of the armed title: its first
-// paint event starts the painting of the whole window, which the event loop finishes (widgets
-// painted, the window's backing store flushed) before it runs a zero timer set there.
+// The benchmark's application: counts how deeply event handlers are nested on the GUI thread, so
+// that the paint watch sees where the handling of the event that painted a window ends.
+class WatchedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    ++depth_;
+    const bool handled = QApplication::notify(receiver, event);
+    --depth_;
+    if (event_done) event_done(depth_);
+    return handled;
+  }
+  int depth() const { return depth_; }
+  // Called on the GUI thread after each event's handling, with the depth that remains.
+  std::function<void(int)> event_done;
+
+ private:
+  int depth_ = 0;
+};
+
+// The time from arm() to the end of the first paint of a window of the armed title. Qt paints a
+// window in one go, inside the handling of one event (its update request or its exposure): the
+// window's own paint event comes first, each widget's after it, then the flush of the window's
+// backing store. The first paint event seen at nesting depth d marks the start; the end is when
+// the event at depth d - 1 that sent it has been handled. This holds however the painting was
+// reached, also from an event loop nested in an event handler (a zero timer set there may wait
+// until that handler returns, and was seen to miss paints so).
 class PaintWatch : public QObject {
  public:
-  PaintWatch() { qApp->installEventFilter(this); }
-  ~PaintWatch() override { qApp->removeEventFilter(this); }
+  explicit PaintWatch(WatchedApplication& app) : app_(app) {
+    app_.installEventFilter(this);
+    app_.event_done = [this](int depth) {
+      if (painting_depth_ > 0 && ms_ < 0 && depth < painting_depth_ - 1) stop();
+    };
+  }
+  ~PaintWatch() override {
+    app_.event_done = nullptr;
+    app_.removeEventFilter(this);
+  }
   PaintWatch(const PaintWatch&) = delete;
   PaintWatch& operator=(const PaintWatch&) = delete;
 
   void arm(const QString& title) {
     title_ = title;
     ms_ = -1;
-    painting_ = false;
-    ++generation_;  // a zero timer of an earlier arm no longer counts
+    painting_depth_ = 0;
     clock_.start();
   }
-  // Waits (running the event loop) until the armed window has painted; its time, or -1.
+  // Waits (running the event loop) until the armed window has painted; its time, or -1 when it
+  // did not paint within 10 s.
   double painted_ms() {
     QElapsedTimer waited;
     waited.start();
-    while (ms_ < 0 && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (ms_ < 0 && waited.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      // Painted outside any event's handling (none to wait for): it is over once that returned.
+      if (ms_ < 0 && painting_depth_ == 1) stop();
+    }
     return ms_;
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !painting_ && !title_.isEmpty()) {
+    if (event->type() == QEvent::Paint && painting_depth_ == 0 && !title_.isEmpty()) {
       auto* widget = qobject_cast<QWidget*>(watched);
-      if (widget && widget->window()->windowTitle() == title_) {
-        painting_ = true;
-        QTimer::singleShot(0, this, [this, generation = generation_] {
-          if (generation == generation_) ms_ = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
-        });
-      }
+      if (widget && widget->window()->windowTitle() == title_) painting_depth_ = app_.depth();
     }
     return false;
   }
 
  private:
+  void stop() { ms_ = static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+
+  WatchedApplication& app_;
   QString title_;
   QElapsedTimer clock_;
-  bool painting_ = false;
-  int generation_ = 0;
+  int painting_depth_ = 0;  // the depth of the first paint event; 0 before it
   double ms_ = -1;
 };
 
@@ -205,9 +241,17 @@ Waits floor_checkin(FloorWindow& floor, PaintWatch& paint) {
   return waits;
 }
 
-void print_sample(const char* situation, const char* side, const Waits& waits) {
+// Prints one sample. A wait that was not measured (no paint seen, or a window that did not come)
+// is a fault of the benchmark, never a sample left out: false, and the run fails.
+bool print_sample(const char* situation, const char* side, const Waits& waits) {
+  if (waits.enter_ms < 0 || waits.yes_ms < 0) {
+    std::fprintf(stderr, "%s %s: %s not measured\n", situation, side,
+                 waits.enter_ms < 0 ? "Enter to confirmation" : "Yes to success box");
+    return false;
+  }
   std::printf("sample %s %s %.3f %.3f\n", situation, side, waits.enter_ms, waits.yes_ms);
   std::fflush(stdout);
+  return true;
 }
 
 // The stand-in and its seeded databases, and the configuration of a kiosk on them.
@@ -262,7 +306,7 @@ struct StartedKiosk {
 
 // --- The processes ------------------------------------------------------------------------
 
-int run_warm_or_idle(bool idle, int rounds, int latency_ms) {
+int run_warm_or_idle(WatchedApplication& app, bool idle, int rounds, int latency_ms) {
   Deployment deployment(latency_ms, idle ? std::optional<int>(kPoolExpirySeconds) : std::nullopt);
   StartedKiosk started(deployment.config);
   KioskUnderTest& screen = *started.screen;
@@ -271,7 +315,7 @@ int run_warm_or_idle(bool idle, int rounds, int latency_ms) {
   BareConnection bare_store(StandinServer::connection_string(deployment.store));
   BareConnection bare_checkin(StandinServer::connection_string(deployment.checkin));
   FloorWindow floor(bare_store, bare_checkin);
-  PaintWatch paint;
+  PaintWatch paint(app);
   // One of each first: what the first customer pays is measured by the first mode.
   kiosk_checkin(screen, paint);
   floor_checkin(floor, paint);
@@ -280,28 +324,26 @@ int run_warm_or_idle(bool idle, int rounds, int latency_ms) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool kiosk_turn = (turn == 0) == (round % 2 == 0);
       if (idle) QTest::qWait(kQuietMs);
-      if (kiosk_turn) {
-        print_sample(situation, "kiosk", kiosk_checkin(screen, paint));
-      } else {
-        print_sample(situation, "floor", floor_checkin(floor, paint));
-      }
+      const bool sampled = kiosk_turn ? print_sample(situation, "kiosk", kiosk_checkin(screen, paint))
+                                      : print_sample(situation, "floor", floor_checkin(floor, paint));
+      if (!sampled) return 1;
     }
   }
   return 0;
 }
 
-int run_first(bool kiosk_side, int latency_ms) {
+int run_first(WatchedApplication& app, bool kiosk_side, int latency_ms) {
   Deployment deployment(latency_ms, std::nullopt);
-  PaintWatch paint;
+  PaintWatch paint(app);
   if (kiosk_side) {
     StartedKiosk started(deployment.config);
-    print_sample("first", "kiosk", kiosk_checkin(*started.screen, paint));
+    if (!print_sample("first", "kiosk", kiosk_checkin(*started.screen, paint))) return 1;
   } else {
     BareConnection bare_store(StandinServer::connection_string(deployment.store));
     BareConnection bare_checkin(StandinServer::connection_string(deployment.checkin));
     FloorWindow floor(bare_store, bare_checkin);
     if (!QTest::qWaitForWindowExposed(&floor)) return 1;
-    print_sample("first", "floor", floor_checkin(floor, paint));
+    if (!print_sample("first", "floor", floor_checkin(floor, paint))) return 1;
   }
   return 0;
 }
@@ -354,16 +396,16 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   use_private_home(home);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  WatchedApplication app(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   const int latency_ms = flag_value(arguments, QStringLiteral("latency-ms"), QStringLiteral("20")).toInt();
   const int rounds = std::max(1, flag_value(arguments, QStringLiteral("rounds"), QStringLiteral("9")).toInt());
   const QString mode = flag_value(arguments, QStringLiteral("mode"), QString());
   if (mode == QLatin1String("warm") || mode == QLatin1String("idle")) {
-    return run_warm_or_idle(mode == QLatin1String("idle"), rounds, latency_ms);
+    return run_warm_or_idle(app, mode == QLatin1String("idle"), rounds, latency_ms);
   }
   if (mode == QLatin1String("first-kiosk") || mode == QLatin1String("first-floor")) {
-    return run_first(mode == QLatin1String("first-kiosk"), latency_ms);
+    return run_first(app, mode == QLatin1String("first-kiosk"), latency_ms);
   }
 
   const QStringList common = {QStringLiteral("--latency-ms=%1").arg(latency_ms), QStringLiteral("--rounds=%1").arg(rounds)};
