@@ -158,8 +158,8 @@ bool capture_visit(QWidget& window, const QDir& out, const std::vector<VisitWind
 }  // namespace
 
 int main(int argc, char** argv) {
-  kiosk::choose_display_scale(argc, argv);
   QApplication app(argc, argv);
+  kiosk::apply_display_scale();
   if (argc < 2) {
     std::fprintf(stderr, "usage: screen_screenshots OUTPUT_FOLDER [SUFFIX] (run through bench/screen_screenshots.sh)\n");
     return 2;

@@ -1,4 +1,4 @@
-// The kiosk's entry point: the display scale, the application and the main window, which shows
+// The kiosk's entry point: the application, the display scale and the main window, which shows
 // itself and runs the start-up; only the staff exit ends the event loop.
 #include "app/background_window.h"
 #include "shell/display_scale.h"
@@ -6,9 +6,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-  // Before any window exists: the design's size on this screen (display_scale.h).
-  kiosk::choose_display_scale(argc, argv);
   QApplication app(argc, argv);
+  // Before any window exists: the design's size on this screen (display_scale.h).
+  kiosk::apply_display_scale();
   kiosk::BackgroundWindow window;
   return app.exec();
 }

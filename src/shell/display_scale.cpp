@@ -1,11 +1,10 @@
 #include "shell/display_scale.h"
 
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtGui/private/qhighdpiscaling_p.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace kiosk {
 namespace {
@@ -37,25 +36,20 @@ double design_scale_factor(QSizeF available) {
   return std::max(std::min(1.0, fit(available, enclosure, kNarrowMargin)), fit(available, enclosure, kWideMargin));
 }
 
-double choose_display_scale(int argc, char** argv) {
+double apply_display_scale() {
   if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
     bool ok = false;
     const double set = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
     return ok && set > 0 ? set : 1.0;
   }
-  QSizeF available;
-  {
-    // The application object takes out the options it knows (-platform and the like); the real
-    // one must still find them, so the probe gets copies of the argument pointers.
-    std::vector<char*> arguments(argv, argv + argc);
-    arguments.push_back(nullptr);
-    int count = argc;
-    QGuiApplication probe(count, arguments.data());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
-  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 1.0;
   // Below 1 the painter would ignore the ratio while the layout used it: the page would be cut.
-  const double factor = std::max(1.0, design_scale_factor(available));
-  if (factor > 1.0) qputenv("QT_SCALE_FACTOR", QByteArray::number(factor, 'g', 6));
+  const double factor = std::max(1.0, design_scale_factor(screen->availableGeometry().size()));
+  // The factor QT_SCALE_FACTOR would have set had it been known before the application object
+  // was made: the screens' geometry is given again in the larger pixels, and every window made
+  // from now on is drawn at it. Qt has no public call for it once the application exists.
+  if (factor > 1.0) QHighDpiScaling::setGlobalFactor(factor);
   return factor;
 }
 

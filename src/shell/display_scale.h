@@ -2,8 +2,8 @@
 // How the kiosk's design fits a display. The screen is designed as a 1350 x 900 enclosure on a
 // 1920 x 1080 display, and as a 1040 x 1800 one on a portrait 1080 x 1920 display. On a larger
 // display the whole program is drawn at a device pixel ratio chosen from the screen before the
-// application object exists, so every window, box, dialog, font and style-sheet length grows
-// together and the code keeps its design pixels. Qt paints no device
+// first window exists, so every window, box, dialog, font and style-sheet length grows together
+// and the code keeps its design pixels. Qt paints no device
 // pixel ratio below 1, so on a smaller display the main window draws the enclosure through one
 // scaling transform instead (screen/scaled_design_view.h), by the same factor.
 
@@ -37,13 +37,13 @@ PageDesign page_design(PageLayout layout);
 // gives 1.
 double design_scale_factor(QSizeF available);
 
-// For main and the test main, before the QApplication is created: unless QT_SCALE_FACTOR is
-// already set (a deployment's own choice wins), reads the primary screen's available area through
-// a short-lived QGuiApplication built from a copy of the command line, and sets QT_SCALE_FACTOR to
-// design_scale_factor of it when that is above 1. Returns the device factor now in force (1 when
-// no screen could be read or the display is not larger than the design). Once the application
-// exists, design_scale_factor of the screen's available area (in its device-independent pixels)
-// is what remains to be done by a transform: 1, or less on a small display.
-double choose_display_scale(int argc, char** argv);
+// For main and the test main, once the application object exists and before any window is made:
+// unless QT_SCALE_FACTOR is set (a deployment's own choice wins), reads the primary screen's
+// available area from the application and, when design_scale_factor of it is above 1, draws the
+// whole program at that factor from then on. Returns the device factor now in force (1 when no
+// screen could be read or the display is not larger than the design). Afterwards,
+// design_scale_factor of the screen's available area (in its device-independent pixels) is what
+// remains to be done by a transform: 1, or less on a small display.
+double apply_display_scale();
 
 }  // namespace kiosk

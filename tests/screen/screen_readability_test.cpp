@@ -352,6 +352,20 @@ double drawn_type(const QWidget* widget) {
   return QFontInfo(widget->font()).pixelSize() * static_cast<double>(drawn_size(widget).height()) / widget->height();
 }
 
+// A display larger than the design draws the whole program larger, by the factor its own pixels
+// give (3840 x 2160 draws at 2); in the larger pixels the design then fits with nothing more to
+// scale. A display no larger than the design is drawn in its own pixels.
+TEST_F(KioskDisplay, ALargerDisplayDrawsTheWholeProgramLarger) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSizeF own_pixels = QSizeF(screen->availableGeometry().size()) * screen->devicePixelRatio();
+  const double factor = std::max(1.0, design_scale_factor(own_pixels));
+  EXPECT_DOUBLE_EQ(window_.devicePixelRatio(), factor);
+  EXPECT_DOUBLE_EQ(kiosk->devicePixelRatio(), factor);
+  if (factor > 1.0) {
+    EXPECT_NEAR(design_scale_factor(screen->availableGeometry().size()), 1.0, 0.01);
+  }
+}
+
 // On a portrait display the page is laid out for the height: the input group above the number pad,
 // each as wide as the page, the page over most of the screen's height, and every text and key at
 // least as large as on the landscape page drawn at full size (as on 1920 x 1080).

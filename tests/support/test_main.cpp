@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
       qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_file).toUtf8());
     }
   }
-  if (kiosk_display) kiosk::choose_display_scale(argc, argv);
   if (qEnvironmentVariableIsEmpty("KIOSK_BUILD_DIR")) qputenv("KIOSK_BUILD_DIR", KIOSK_TEST_MAIN_BUILD_DIR);
   if (qEnvironmentVariableIsEmpty("KIOSK_SOURCE_DIR")) qputenv("KIOSK_SOURCE_DIR", KIOSK_TEST_MAIN_SOURCE_DIR);
   QTemporaryDir home;
@@ -54,5 +53,6 @@ int main(int argc, char** argv) {
   kiosk::testing::set_environment("XDG_DATA_HOME", QDir::toNativeSeparators(home.filePath(".local/share")));
   kiosk::testing::set_environment("LOCALAPPDATA", QDir::toNativeSeparators(home.filePath("AppData/Local")));
   QApplication app(argc, argv);
+  if (kiosk_display) kiosk::apply_display_scale();
   return RUN_ALL_TESTS();
 }
