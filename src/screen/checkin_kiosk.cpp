@@ -232,7 +232,7 @@ const ReceiptFonts& CheckInKiosk::receipt_fonts() {
 int CheckInKiosk::run_modal(QDialog& dialog, ModalWindows::OnIdle on_idle) {
   // While the walk-away reset unwinds an action, nothing more is shown, not even the backdrop.
   if (modal_windows->unwinding()) return QDialog::Rejected;
-  const ModalBackdrop backdrop(shown_window(this));
+  const ModalBackdrop backdrop(shown_window(this), ModalBackdrop::Shade::dim, &dialog);
   // Once it is shown its frame and final size are known: a window manager's frame, or a box
   // that sized itself on showing, must not push its buttons off the screen.
   QTimer::singleShot(0, &dialog, [&dialog] { keep_on_screen(dialog); });

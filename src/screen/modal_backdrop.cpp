@@ -16,18 +16,35 @@ const QColor kConceal(16, 42, 51, 248);
 
 }  // namespace
 
-ModalBackdrop::ModalBackdrop(QWidget* window, Shade shade) : QWidget(window), shade_(shade) {
+ModalBackdrop::ModalBackdrop(QWidget* window, Shade shade, QWidget* box) : QWidget(window), shade_(shade), box_(box) {
   setObjectName(QStringLiteral("ModalBackdrop"));
   if (window == nullptr) return;
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   setGeometry(window->rect());
   window->installEventFilter(this);
+  // A window whose painting is held already (a box over a box that has not painted yet) is left
+  // to the one that holds it.
+  if (box != nullptr && window->updatesEnabled()) {
+    held_window_ = window;
+    window->setUpdatesEnabled(false);
+    box->installEventFilter(this);
+    release_.setSingleShot(true);
+    connect(&release_, &QTimer::timeout, this, &ModalBackdrop::paint_window_again);
+    release_.start(kLongestHoldMs);
+  }
   raise();
   show();
 }
 
-ModalBackdrop::~ModalBackdrop() = default;
+ModalBackdrop::~ModalBackdrop() { paint_window_again(); }
+
+void ModalBackdrop::paint_window_again() {
+  release_.stop();
+  // Enabling updates again repaints the whole window, with whatever changed meanwhile.
+  if (QWidget* window = held_window_) window->setUpdatesEnabled(true);
+  held_window_ = nullptr;
+}
 
 void ModalBackdrop::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
@@ -46,6 +63,9 @@ void ModalBackdrop::paintEvent(QPaintEvent* /*event*/) {
 
 bool ModalBackdrop::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  // The box's own paint event comes first in its painting; a zero timer fires once that painting
+  // is over (a timer, not a queued call: it also fires in a modal loop nested in a queued call).
+  if (watched == box_ && event->type() == QEvent::Paint && held_window_) release_.start(0);
   return QWidget::eventFilter(watched, event);
 }
 

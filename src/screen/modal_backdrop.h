@@ -3,7 +3,14 @@
 // so that the customer sees at once where to touch; or, under "Are you still there?", a sheet so
 // dark that nothing beneath it can be read. A child of that window; it follows the window's size
 // and goes when it is destroyed (put one on the stack next to the modal call).
+//
+// Given the box it is for, it holds back the window's painting until the box has painted once:
+// the window's change as a box opens (the backdrop come, the "One moment, please…" indicator gone)
+// repaints the whole window, which would otherwise be painted first while the customer waits for
+// the box.
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace kiosk {
@@ -18,8 +25,9 @@ class ModalBackdrop : public QWidget {
   enum class Shade { dim, conceal, blank };
 
   // Covers `window` (a top-level widget) above all its other children. nullptr makes a backdrop
-  // that shows nothing.
-  explicit ModalBackdrop(QWidget* window, Shade shade = Shade::dim);
+  // that shows nothing. With `box`, the window is painted once `box` has painted (or at the latest
+  // after kLongestHoldMs, or when the backdrop goes).
+  explicit ModalBackdrop(QWidget* window, Shade shade = Shade::dim, QWidget* box = nullptr);
   ~ModalBackdrop() override;
   Q_DISABLE_COPY_MOVE(ModalBackdrop)
 
@@ -28,7 +36,13 @@ class ModalBackdrop : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static constexpr int kLongestHoldMs = 100;
+  void paint_window_again();
+
   Shade shade_;
+  QPointer<QWidget> box_;
+  QPointer<QWidget> held_window_;  // the window whose painting waits for the box; null once free
+  QTimer release_;
 };
 
 }  // namespace kiosk
