@@ -15,7 +15,8 @@
 // under the "One moment, please…" indicator while a step waits (grabbed by a timer while the step
 // runs, as the screen keeps painting meanwhile). With
 // --out-of-service after SUFFIX (the databases out of reach) it writes out-of-service.png only,
-// the page the kiosk shows while it cannot serve.
+// the page the kiosk shows while it cannot serve. With --reading-aids after SUFFIX it writes the
+// page and the boxes and dialogs with large text, high contrast and both (reading_aid_shots).
 #include "app/background_window.h"
 #include "checkin/patient.h"
 #include "screen/barcode_flow.h"
@@ -25,6 +26,7 @@
 #include "screen/dialog_window_flags.h"
 #include "screen/registration_flow.h"
 #include "screen/readable_text.h"
+#include "screen/reading_aids.h"
 #include "screen/still_there_notice.h"
 #include "screen/wait_indicator.h"
 #include "shell/display_scale.h"
@@ -44,6 +46,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +158,75 @@ bool capture_visit(QWidget& window, const QDir& out, const std::vector<VisitWind
   return ok;
 }
 
+// The page, "Are you still there?" over an error box, painted where they open.
+bool still_there_shot(QWidget& window, kiosk::CheckInKiosk& kiosk, const QDir& out, const QString& name) {
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, &kiosk, kiosk::kBoxWindowFlags);
+  box.setWindowTitle(kiosk.translate(QStringLiteral("Error")));
+  box.setText(kiosk.translate(QStringLiteral("Invalid barcode format")));
+  box.setIcon(QMessageBox::Critical);
+  box.addButton(kiosk.translate(QStringLiteral("OK")), QMessageBox::AcceptRole);
+  kiosk::make_box_readable(box);
+  kiosk.place_below_input_group(&box);
+  box.show();
+  kiosk::StillThereNotice notice(
+      kiosk::IdleDurations::kCountdownMs, [&kiosk](const QString& key) { return kiosk.translate(key); }, &kiosk);
+  notice.resize(notice.sizeHint());
+  notice.move(window.mapToGlobal(window.rect().center()) - notice.rect().center());
+  notice.show();
+  settle();
+  QPixmap page = window.grab();
+  {
+    QPainter painter(&page);
+    painter.drawPixmap(window.mapFromGlobal(box.pos()), box.grab());
+    painter.drawPixmap(window.mapFromGlobal(notice.pos()), notice.grab());
+  }
+  notice.hide();
+  box.hide();
+  return save(page, out, name);
+}
+
+// With --reading-aids: the home page and the boxes and dialogs with large text, with high
+// contrast and with both, written as large-text-*, high-contrast-* and large-contrast-*; the
+// confirmation, the success box and the on-screen receipt of a whole visit by barcode.
+bool reading_aid_shots(QWidget& window, kiosk::CheckInKiosk& kiosk, const QDir& out, const QString& suffix) {
+  struct Set {
+    const char* prefix;
+    kiosk::ReadingAids aids;
+  };
+  const Set sets[] = {{"large-text-", {true, false}}, {"high-contrast-", {false, true}}, {"large-contrast-", {true, true}}};
+  bool ok = true;
+  for (const Set& set : sets) {
+    const auto file = [&](const std::string& name) {
+      return QLatin1String(set.prefix) + QString::fromStdString(name) + suffix + QStringLiteral(".png");
+    };
+    const auto in_language = [&](const char* language) {
+      kiosk.change_language(QString::fromLatin1(language));
+      kiosk.set_reading_aids(set.aids);
+      settle();
+    };
+    for (const char* language : {"en", "es", "sch"}) {
+      in_language(language);
+      ok &= save(window.grab(), out, file(std::string("home-") + language));
+    }
+    in_language("en");
+    ok &= capture_visit(window, out,
+                        {{kiosk.translate(QStringLiteral("Confirm Customer Information")), file("confirm-en")},
+                         {kiosk.translate(QStringLiteral("Success")), file("success-en")},
+                         {QStringLiteral("Virtual Printer Output"), file("receipt-en")}},
+                        [&] { kiosk::BarcodeFlow(kiosk).process_scanned_barcode(QStringLiteral("101"), QStringLiteral("1001")); });
+    ok &= still_there_shot(window, kiosk, out, file("still-there-en"));
+    in_language("es");
+    ok &= capture(window, out, file("phone-es"),
+                  [&] { kiosk::DateOfBirthFlow(kiosk).get_phone_number(QStringLiteral("01/02/1990")); });
+    ok &= capture(window, out, file("new-customer-es"),
+                  [&] { kiosk::RegistrationFlow(kiosk).get_new_patient_info(QStringLiteral("01/02/1990")); });
+    ok &= capture(window, out, file("store-mismatch-es"), [&] {
+      kiosk::BarcodeFlow(kiosk).process_scanned_barcode(QStringLiteral("205"), QStringLiteral("1001"));
+    });
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +267,9 @@ int main(int argc, char** argv) {
   QPointer<kiosk::CheckInKiosk> kiosk = window.main_content;
   settle();
   const auto file = [&suffix](const QString& name) { return name + suffix + QStringLiteral(".png"); };
+  if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("--reading-aids")) {
+    return reading_aid_shots(window, *kiosk, out, suffix) ? 0 : 1;
+  }
 
   for (const char* language : {"en", "sch", "tch", "es"}) {
     kiosk->change_language(QString::fromLatin1(language));

@@ -3,7 +3,8 @@
 # taken from the real main window: the kiosk starts on a demo deployment made here (the SQL Server
 # stand-in with a demo store, a configuration sealed with a fresh key, no update server) under Qt's
 # offscreen platform, on a 1920 x 1080 screen, a 1366 x 768 one, a 1024 x 768 one and a portrait
-# 1080 x 1920 one, and build/bin/screen_screenshots grabs the maximized window.
+# 1080 x 1920 one, and build/bin/screen_screenshots grabs the maximized window; on the first two the
+# reading aids too (large text, high contrast and both).
 #
 #   bench/screen_screenshots.sh [OUTPUT_FOLDER]     (default: docs/screenshots)
 #
@@ -30,6 +31,10 @@ JSON
   suffix=""
   [[ "$display" == 1920x1080 ]] || suffix="-$display"
   QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out" "$suffix"
+  # The reading aids, on the two most common kiosk displays.
+  if [[ "$display" == 1920x1080 || "$display" == 1366x768 ]]; then
+    QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out" "$suffix" --reading-aids
+  fi
   # The out-of-service page: the store's database server is taken away, as when it is down.
   mv "$work/servers/store-101" "$work/servers/store-101.down"
   QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$bin/screen_screenshots" "$out" "$suffix" --out-of-service

@@ -16,6 +16,7 @@
 #include "screen/readable_text.h"
 #include "screen/staff_exit.h"
 #include "screen/translations.h"
+#include "screen/reading_aids.h"
 #include "screen/scaled_design_view.h"
 #include "screen/update_windows.h"
 #include "shell/deployment_settings.h"
@@ -417,7 +418,8 @@ void BackgroundWindow::load_stylesheet() {
                QStringLiteral(" is not valid text in the system encoding"));
     return;
   }
-  setStyleSheet(text);
+  style_sheet_text_ = text;
+  setStyleSheet(design_style_sheet(text));
   log::info(QStringLiteral("Stylesheet loaded successfully from ") + style_qss_path);
 }
 
@@ -474,7 +476,7 @@ bool BackgroundWindow::build_window() {
   std::unique_ptr<CheckInKiosk> screen;
   try {
     const QString version = version_text(current_version);
-    screen = std::make_unique<CheckInKiosk>(config, styleSheet(), checkin_db_conn.get(), store_db_conn.get(),
+    screen = std::make_unique<CheckInKiosk>(config, style_sheet_text_, checkin_db_conn.get(), store_db_conn.get(),
                                             version, dtlang_json_path, bg_image_path, logo_image_path,
                                             arial_font_path, database_time_limits_, design.layout);
   } catch (const std::exception& e) {

@@ -66,8 +66,10 @@ class BackgroundWindow : public QMainWindow {
   // The page while the kiosk is out of service, else nullptr.
   OutOfServicePage* out_of_service_page() const;
 
-  // Sets the text of the file at style_qss_path as this window's style sheet; on any failure
-  // logs "Error loading stylesheet: ..." and leaves the style sheet empty.
+  // Sets the text of the file at style_qss_path as this window's style sheet, without the
+  // high-contrast rules that only the kiosk screen uses (screen/reading_aids.h); the kiosk screen
+  // is given the whole text. On any failure logs "Error loading stylesheet: ..." and leaves the
+  // style sheet empty.
   void load_stylesheet();
 
   // The update check against current_version, with the deployment's update settings; its
@@ -155,6 +157,8 @@ class BackgroundWindow : public QMainWindow {
   // The kiosk's faces, registered once at start-up; the screen draws its receipts in them.
   RegisteredFonts registered_fonts_;
   QString staff_pin_hash_;
+  // The style sheet file's whole text, for the kiosk screen (load_stylesheet).
+  QString style_sheet_text_;
   bool staff_leaving_ = false;
   IdleWaits idle_waits_;  // of the walk-away safety, from the deployment settings
   DatabaseTimeLimits database_time_limits_;  // of every connection, from the deployment settings

@@ -27,6 +27,7 @@ void CheckinFlow::process_checkin(const Patient& patient) {
         return kiosk::process_checkin(processor, patient, store_id);
       });
   kiosk_.visit_metrics.checked_in(outcome);
+  kiosk_.checkin_ended();
   if (outcome.failure) {
     log_unexpected_failure(*outcome.failure);
     show_unexpected_failure();

@@ -83,7 +83,8 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   setObjectName(QStringLiteral("KioskWidget"));
   // A QWidget subclass paints a style-sheet background only when asked to.
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(stylesheet);
+  given_style_sheet_ = stylesheet;
+  setStyleSheet(reading_style_sheet(stylesheet, reading_aids));
 
   this->current_version = current_version;
   this->checkin_db_conn = checkin_db_conn;
@@ -343,9 +344,15 @@ bool CheckInKiosk::idle_on_home_page() const {
 }
 
 void CheckInKiosk::reset_to_home_page() {
-  if (current_language != default_language_) {
-    log::info(QStringLiteral("Inactivity: back to the default language ") + default_language_);
-    change_language(default_language_);  // a new, empty main input, and the pad typing into it
+  const bool other_language = current_language != default_language_;
+  const bool aids_on = !reading_aids.none();
+  if (other_language) log::info(QStringLiteral("Inactivity: back to the default language ") + default_language_);
+  if (aids_on) log::info("Inactivity: back to the screen's own text size and colours");
+  if (other_language || aids_on) {
+    current_language = default_language_;
+    reading_aids = ReadingAids{};
+    setStyleSheet(reading_style_sheet(given_style_sheet_, reading_aids));
+    create_home_page();  // a new, empty main input, and the pad typing into it
   }
   if (!main_input) return;
   main_input->clear();
@@ -394,6 +401,12 @@ void CheckInKiosk::run_process_input() {
   const ModalWindows::CustomerAction action(*modal_windows);
   const VisitMetrics::Scope visit(visit_metrics);
   run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
+  // The next customer finds the screen as designed; the page is rebuilt only now that nothing of
+  // the action refers to it any more.
+  if (checkin_ended_) {
+    checkin_ended_ = false;
+    set_reading_aids(ReadingAids{});
+  }
   // Submit keeps the focus after a tap; the scanner's next Enter must reach the main input.
   return_focus_to_main_input();
 }
@@ -403,7 +416,21 @@ void CheckInKiosk::create_home_page() {
   const QString sheet = styleSheet();
   for (QWidget* widget : findChildren<QWidget*>()) widget->setStyleSheet(sheet);
 
-  main_layout->addLayout(create_top_row(*this));
+  // The reading aids' switches between the logo and the languages, or in a row of their own below
+  // them where the portrait page has no width to spare.
+  QHBoxLayout* top_row = create_top_row(*this);
+  QHBoxLayout* aid_switches = create_reading_aid_switches(*this);
+  if (page_layout == PageLayout::portrait) {
+    main_layout->addLayout(top_row);
+    main_layout->addSpacing(kPortraitGroupSpacingPx);
+    aid_switches->insertStretch(0, 1);
+    aid_switches->addStretch(1);
+    main_layout->addLayout(aid_switches);
+  } else {
+    top_row->insertLayout(2, aid_switches);
+    top_row->insertStretch(3, 1);
+    main_layout->addLayout(top_row);
+  }
   main_layout->addStretch(1);
   main_layout->addWidget(create_title(*this));
   main_layout->addStretch(1);
@@ -451,6 +478,16 @@ void CheckInKiosk::create_home_page() {
 
 void CheckInKiosk::change_language(const QString& language_code) {
   current_language = language_code;
+  create_home_page();
+}
+
+void CheckInKiosk::set_reading_aids(ReadingAids aids) {
+  if (aids == reading_aids) return;
+  reading_aids = aids;
+  log::info(QStringLiteral("Reading aids: large text %1, high contrast %2")
+                .arg(aids.large_text ? QStringLiteral("on") : QStringLiteral("off"),
+                     aids.high_contrast ? QStringLiteral("on") : QStringLiteral("off")));
+  setStyleSheet(reading_style_sheet(given_style_sheet_, aids));
   create_home_page();
 }
 

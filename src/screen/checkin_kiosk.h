@@ -9,6 +9,7 @@
 #include "checkin/receipt_printer.h"
 #include "screen/idle_durations.h"
 #include "screen/modal_windows.h"
+#include "screen/reading_aids.h"
 #include "screen/screen_windows.h"
 #include "screen/screen_settings.h"  // ScreenConfigurationError
 #include "screen/translations.h"
@@ -146,6 +147,13 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // --- Entry routing (home page) -----------------------------------------------------------
   void process_input();
   void change_language(const QString& language_code);
+  // Shows the screen with `aids` (reading_aids.h): its style sheet made from the one it was given,
+  // the home page built anew in it (what was typed is gone, as at a language change), and every
+  // box and dialog opened from then on drawn in it. The same aids again change nothing.
+  void set_reading_aids(ReadingAids aids);
+  // The check-in of the customer at the screen has ended, whatever its outcome: once the action
+  // that started it is over, the reading aids are switched off for the next customer.
+  void checkin_ended() { checkin_ended_ = true; }
 
   // A key of a dialog keypad (dialog_controls.h) was pressed.
   void dialog_numpad_pressed(QLineEdit* input_widget, const QString& text) override;
@@ -168,6 +176,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   QString store_id;
   QString store_name;
   QString current_language;
+  // The reading aids in force: none when the screen starts, after every walk-away or home-page
+  // reset and once a check-in has ended.
+  ReadingAids reading_aids;
   Translations translations;
   QString dtlang_json_path;
   QString logo_image_path;
@@ -238,6 +249,9 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
 
   // The configured starting language, which every reset returns to.
   QString default_language_;
+  // The style sheet the screen was given, high-contrast rules included (reading_aids.h).
+  QString given_style_sheet_;
+  bool checkin_ended_ = false;
   // Watches the current number-pad target's destruction; one connection at a time.
   QMetaObject::Connection target_watch_;
   // The main input and the pad's target as plain objects, for identity checks while a widget is

@@ -6,6 +6,7 @@
 #include "screen/dialog_controls.h"
 #include "screen/modal_windows.h"
 #include "screen/readable_text.h"
+#include "screen/reading_aids.h"
 #include "screen/dialog_window_flags.h"
 #include "shell/log.h"
 #include "shell/shown_text.h"
@@ -40,7 +41,8 @@ QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
 
 void add_answer_buttons(CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layout) {
   const QString button_style =
-      QStringLiteral("QPushButton { font-size: 18px; padding: 15px; min-width: 120px; min-height: 60px; }");
+      QStringLiteral("QPushButton { font-size: %1px; padding: 15px; min-width: 120px; min-height: 60px; }")
+          .arg(text_size(18, kiosk.reading_aids));
   auto* yes = new QPushButton(kiosk.translate(QStringLiteral("Yes")), &dialog);
   auto* no = new QPushButton(kiosk.translate(QStringLiteral("No")), &dialog);
   yes->setStyleSheet(button_style);

@@ -15,9 +15,14 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kiosk {
 
 namespace {
+
+// Air on either side of the word on a dialog keypad's key, in all.
+constexpr int kKeyTextMargin = 12;
 
 QLabel* add_text(QDialog* dialog, QBoxLayout* layout, const QString& text, const char* object_name) {
   auto* label = new QLabel(text, dialog);
@@ -52,9 +57,20 @@ QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStri
   labels << QStringLiteral("0") << screen.translate(QStringLiteral("Clear")) << screen.translate(QStringLiteral("Back"));
 
   auto* grid = new QGridLayout;
-  for (qsizetype i = 0; i < labels.size(); ++i) {
-    auto* key = new QPushButton(labels[i]);
-    key->setFixedSize(key_size, key_size);
+  // In the field's window from the start, so that they take its style before they are measured.
+  QWidget* window = field != nullptr ? field->window() : nullptr;
+  QList<QPushButton*> keys;
+  int key_width = key_size;
+  for (const QString& label : std::as_const(labels)) {
+    auto* key = new QPushButton(label, window);
+    key->ensurePolished();
+    // As wide as the widest word on a key needs (larger text, a longer translation), all alike.
+    key_width = std::max(key_width, key->fontMetrics().horizontalAdvance(label) + kKeyTextMargin);
+    keys << key;
+  }
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    QPushButton* key = keys[i];
+    key->setFixedSize(key_width, key_size);
     // Push buttons in a dialog become the default while they hold the focus; a keypad key must
     // never take that role from OK, or Enter after a tap would type the key again.
     key->setAutoDefault(false);

@@ -5,6 +5,7 @@
 
 #include "screen/entry_text.h"
 #include "screen/readable_text.h"
+#include "screen/reading_aids.h"
 #include "shell/log.h"
 #include "shell/shown_text.h"
 
@@ -40,9 +41,13 @@ constexpr std::array<const char*, 11> kNumpadDigits = {"7", "8", "9", "4", "5", 
 // 64 design pixels high, so that drawn at 0.74 of the design (the landscape page on a 1024 x 768
 // display) they still give a fingertip its 44 x 44 px.
 constexpr QSize kLanguageButtonSize(116, 64);
+// As high as the language buttons beside them; as wide as their words need, at least this.
+constexpr QSize kAidSwitchMinimum(150, 64);
 constexpr int kLogoWidth = 200;
 constexpr int kAudioButtonSpacing = 24;
 constexpr int kLogoHeight = 100;
+// What the input group's frame and padding take of the page's width (style.qss), with air.
+constexpr int kInputGroupSides = 48;
 
 // The sizes that differ between the two layouts. Portrait has the height to spare: its keys and
 // buttons are larger than landscape's, never smaller.
@@ -56,9 +61,34 @@ struct PartSizes {
   int numpad_spacing;
 };
 
-PartSizes sizes_for(PageLayout layout) {
-  if (layout == PageLayout::portrait) return {80, 0, QSize(240, 80), 16, QSize(220, 130), 24, 24};
-  return {60, 600, QSize(150, 64), 14, QSize(100, 80), 18, 20};
+PartSizes sizes_for(PageLayout layout, ReadingAids aids) {
+  PartSizes sizes = layout == PageLayout::portrait ? PartSizes{80, 0, QSize(240, 80), 16, QSize(220, 130), 24, 24}
+                                                   : PartSizes{60, 600, QSize(150, 64), 14, QSize(100, 80), 18, 20};
+  if (aids.large_text) {
+    sizes.answer_point_size = text_size(sizes.answer_point_size, aids);
+    sizes.numpad_point_size = text_size(sizes.numpad_point_size, aids);
+    // The landscape page has width to spare beside the number pad, not height: wider keys hold
+    // the larger "Back" in every language, and the rows close up a little.
+    if (layout == PageLayout::landscape) {
+      sizes.answer_button = QSize(170, 64);
+      sizes.numpad_key = QSize(124, 80);
+      sizes.numpad_spacing = 12;
+    }
+  }
+  return sizes;
+}
+
+// A switch of one reading aid: checkable, checked while its aid is on.
+QPushButton* new_aid_switch(CheckInKiosk& kiosk, const char* key, const char* object_name, bool on) {
+  auto* button = new QPushButton(kiosk.translate(QString::fromUtf8(key)), &kiosk);
+  button->setObjectName(QString::fromLatin1(object_name));
+  button->setFont(page_font(kiosk, 12, true));
+  button->setCheckable(true);
+  button->setChecked(on);
+  // Lets the style sheet mark an aid that is on, as it marks the language in force.
+  button->setProperty("current", on);
+  button->setMinimumSize(kAidSwitchMinimum);
+  return button;
 }
 
 }  // namespace
@@ -66,6 +96,10 @@ PartSizes sizes_for(PageLayout layout) {
 int page_content_width(const CheckInKiosk& kiosk) {
   const QMargins margins = kiosk.main_layout != nullptr ? kiosk.main_layout->contentsMargins() : QMargins();
   return page_design(kiosk.page_layout).screen.width() - margins.left() - margins.right();
+}
+
+QFont page_font(const CheckInKiosk& kiosk, int point_size, bool bold) {
+  return get_font(text_size(point_size, kiosk.reading_aids), bold);
 }
 
 QFont get_font(int point_size, bool bold) {
@@ -96,6 +130,7 @@ void clear_layout(QLayout* layout) {
 QHBoxLayout* create_top_row(CheckInKiosk& kiosk) {
   auto* top_layout = new QHBoxLayout();
   auto* logo_label = new QLabel(&kiosk);
+  logo_label->setObjectName(QStringLiteral("LogoLabel"));  // for the high-contrast palette's plate
   const QPixmap logo(kiosk.logo_image_path);
   if (logo.isNull()) {
     logo_label->setText(QStringLiteral("Logo not found"));
@@ -119,13 +154,13 @@ QHBoxLayout* create_top_row(CheckInKiosk& kiosk) {
   auto* language_layout = new QVBoxLayout();
   auto* languages_label = new QLabel(kiosk.translate(QStringLiteral("Language / 语言 / idioma:")), &kiosk);
   languages_label->setObjectName(QStringLiteral("LanguagesLabel"));
-  languages_label->setFont(get_font(12));
+  languages_label->setFont(page_font(kiosk, 12));
   language_layout->addWidget(languages_label);
   auto* language_buttons_layout = new QHBoxLayout();
   for (const LanguageButton& entry : kLanguageButtons) {
     auto* button = new QPushButton(QString::fromUtf16(entry.label), &kiosk);
     button->setObjectName(QStringLiteral("LanguageButton"));
-    button->setFont(get_font(12));
+    button->setFont(page_font(kiosk, 12));
     // Above the 44 x 44 px a fingertip needs, and wide enough for each label in its own script.
     button->setFixedSize(kLanguageButtonSize);
     const QString code = QString::fromLatin1(entry.code);
@@ -139,6 +174,27 @@ QHBoxLayout* create_top_row(CheckInKiosk& kiosk) {
   return top_layout;
 }
 
+QHBoxLayout* create_reading_aid_switches(CheckInKiosk& kiosk) {
+  auto* row = new QHBoxLayout();
+  const ReadingAids aids = kiosk.reading_aids;
+  QPushButton* large = new_aid_switch(kiosk, "Large text", "LargeTextButton", aids.large_text);
+  QPushButton* contrast = new_aid_switch(kiosk, "High contrast", "HighContrastButton", aids.high_contrast);
+  // Read when tapped, not when built: each switch changes its own aid and keeps the other.
+  QObject::connect(large, &QPushButton::clicked, &kiosk, [&kiosk] {
+    ReadingAids changed = kiosk.reading_aids;
+    changed.large_text = !changed.large_text;
+    kiosk.set_reading_aids(changed);
+  });
+  QObject::connect(contrast, &QPushButton::clicked, &kiosk, [&kiosk] {
+    ReadingAids changed = kiosk.reading_aids;
+    changed.high_contrast = !changed.high_contrast;
+    kiosk.set_reading_aids(changed);
+  });
+  row->addWidget(large);
+  row->addWidget(contrast);
+  return row;
+}
+
 QLabel* create_title(CheckInKiosk& kiosk) {
   auto* title_label = new QLabel(&kiosk);
   title_label->setObjectName(QStringLiteral("title_label"));
@@ -146,27 +202,37 @@ QLabel* create_title(CheckInKiosk& kiosk) {
   // Any store name: on two lines at most, in smaller type if need be, the welcome always whole.
   // The name comes from the configuration: shown as text that cannot turn the welcome around.
   fit_title(title_label, kiosk.translate(QStringLiteral("Welcome to Brindlow Drugs {0}")),
-            shown_text(kiosk.store_name), page_content_width(kiosk));
+            shown_text(kiosk.store_name), page_content_width(kiosk),
+            text_size(kSmallestTitlePx, kiosk.reading_aids));
   return title_label;
 }
 
 HomePageInput create_input_group(CheckInKiosk& kiosk) {
-  const PartSizes sizes = sizes_for(kiosk.page_layout);
+  const PartSizes sizes = sizes_for(kiosk.page_layout, kiosk.reading_aids);
   HomePageInput parts;
   parts.group = new QGroupBox(&kiosk);
   parts.group->setAlignment(Qt::AlignHCenter);
-  parts.group->setFont(get_font(14, true));
+  parts.group->setFont(page_font(kiosk, 14, true));
   auto* input_layout = new QVBoxLayout(parts.group);
+  const QString instruction = kiosk.translate(QStringLiteral("Scan Barcode, Pickup Code, or Date Of Birth (MMDDYYYY)"));
+  if (kiosk.reading_aids.large_text) {
+    parts.instruction = new QLabel(instruction, parts.group);
+    parts.instruction->setObjectName(QStringLiteral("InputInstruction"));
+    parts.instruction->setTextFormat(Qt::PlainText);
+    parts.instruction->setAlignment(Qt::AlignCenter);
+    const int width = sizes.main_input_width > 0 ? sizes.main_input_width : page_content_width(kiosk) - kInputGroupSides;
+    fit_wrapped_text(parts.instruction, width);
+    input_layout->addWidget(parts.instruction, 0, Qt::AlignHCenter);
+  }
   parts.main_input = new QLineEdit(parts.group);
   parts.main_input->setObjectName(QStringLiteral("InputBox"));
   parts.main_input->setInputMethodHints(Qt::ImhNone);
-  parts.main_input->setPlaceholderText(
-      kiosk.translate(QStringLiteral("Scan Barcode, Pickup Code, or Date Of Birth (MMDDYYYY)")));
+  if (!kiosk.reading_aids.large_text) parts.main_input->setPlaceholderText(instruction);
   parts.main_input->setFixedHeight(sizes.main_input_height);
   if (sizes.main_input_width > 0) parts.main_input->setFixedWidth(sizes.main_input_width);
-  parts.main_input->setFont(get_font(16));
-  give_placeholder_full_contrast(parts.main_input);
-  fit_placeholder(parts.main_input);
+  parts.main_input->setFont(page_font(kiosk, 16));
+  give_placeholder_full_contrast(parts.main_input, kiosk.reading_aids);
+  fit_placeholder(parts.main_input, text_size(kSmallestPlaceholderPx, kiosk.reading_aids));
   if (sizes.main_input_width > 0) {
     input_layout->addWidget(parts.main_input, 0, Qt::AlignHCenter);
   } else {
@@ -187,10 +253,10 @@ HomePageInput create_input_group(CheckInKiosk& kiosk) {
 }
 
 QGroupBox* create_numpad_group(CheckInKiosk& kiosk, QMap<QString, QPointer<QPushButton>>& keys) {
-  const PartSizes sizes = sizes_for(kiosk.page_layout);
+  const PartSizes sizes = sizes_for(kiosk.page_layout, kiosk.reading_aids);
   auto* numpad_group = new QGroupBox(kiosk.translate(QStringLiteral("Number Pad")), &kiosk);
   numpad_group->setAlignment(Qt::AlignHCenter);
-  numpad_group->setFont(get_font(20, true));
+  numpad_group->setFont(page_font(kiosk, 20, true));
   auto* numpad_layout = new QGridLayout(numpad_group);
   numpad_layout->setSpacing(sizes.numpad_spacing);
   keys.clear();

@@ -25,8 +25,9 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
   const QString instruction = kiosk.translate(QString::fromUtf8(form.placeholder_key));
   add_instruction(&dialog, layout, instruction);
   auto* field = new QLineEdit(&dialog);
-  field->setPlaceholderText(instruction);
-  give_placeholder_full_contrast(field);
+  // Large text leaves the instruction above the field alone: no field this wide holds it then.
+  if (!kiosk.reading_aids.large_text) field->setPlaceholderText(instruction);
+  give_placeholder_full_contrast(field, kiosk.reading_aids);
   fit_placeholder(field);
   // Four digits, or an address number: nothing longer is ever looked up.
   field->setMaxLength(kNumberFieldLimit);

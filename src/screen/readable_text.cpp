@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -37,13 +38,14 @@ bool is_break_opportunity(QChar c) {
 }
 
 const QColor kPlaceholderInk(0x4A, 0x64, 0x6B);
+const QColor kHighContrastPlaceholderInk(0x3A, 0x3A, 0x3A);
 
 // Style sheets (which cannot name the placeholder's colour in this Qt) set the field's palette
 // again whenever they polish it; this child of the field puts the placeholder's ink back each
 // time. Goes with the field.
 class PlaceholderInk : public QObject {
  public:
-  explicit PlaceholderInk(QLineEdit* field) : QObject(field) {
+  PlaceholderInk(QLineEdit* field, const QColor& ink) : QObject(field), ink_(ink) {
     field->installEventFilter(this);
     apply(field);
   }
@@ -57,12 +59,14 @@ class PlaceholderInk : public QObject {
   }
 
  private:
-  static void apply(QLineEdit* field) {
-    if (field->palette().color(QPalette::PlaceholderText) == kPlaceholderInk) return;
+  void apply(QLineEdit* field) const {
+    if (field->palette().color(QPalette::PlaceholderText) == ink_) return;
     QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, kPlaceholderInk);
+    palette.setColor(QPalette::PlaceholderText, ink_);
     field->setPalette(palette);
   }
+
+  QColor ink_;
 };
 
 // The width QLineEdit gives its placeholder when it draws it: its style's contents rectangle (a
@@ -92,7 +96,9 @@ bool fits(const QFont& font, const QString& text, int room) {
 // with the field.
 class PlaceholderFit : public QObject {
  public:
-  explicit PlaceholderFit(QLineEdit* field) : QObject(field) { field->installEventFilter(this); }
+  PlaceholderFit(QLineEdit* field, int smallest_px) : QObject(field), smallest_px_(smallest_px) {
+    field->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -103,7 +109,7 @@ class PlaceholderFit : public QObject {
   }
 
  private:
-  static void fit(QLineEdit& field) {
+  void fit(QLineEdit& field) const {
     const QString text = field.placeholderText();
     if (text.isEmpty()) return;
     field.ensurePolished();
@@ -111,12 +117,14 @@ class PlaceholderFit : public QObject {
     QFont font = field.font();
     if (room <= 0 || fits(font, text, room)) return;
     int pixels = QFontInfo(font).pixelSize();
-    while (pixels > kSmallestPlaceholderPx) {
+    while (pixels > smallest_px_) {
       font.setPixelSize(--pixels);
       if (fits(font, text, room)) break;
     }
     field.setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; }").arg(pixels));
   }
+
+  int smallest_px_;
 };
 
 // Moves every item of `grid` one row down, leaving its first row free.
@@ -249,12 +257,12 @@ void fit_wrapped_text(QLabel* label, int max_width) {
   label->setFixedSize(width, label->heightForWidth(width));
 }
 
-void give_placeholder_full_contrast(QLineEdit* field) {
-  if (field != nullptr) new PlaceholderInk(field);
+void give_placeholder_full_contrast(QLineEdit* field, ReadingAids aids) {
+  if (field != nullptr) new PlaceholderInk(field, aids.high_contrast ? kHighContrastPlaceholderInk : kPlaceholderInk);
 }
 
-void fit_placeholder(QLineEdit* field) {
-  if (field != nullptr) new PlaceholderFit(field);
+void fit_placeholder(QLineEdit* field, int smallest_px) {
+  if (field != nullptr) new PlaceholderFit(field, smallest_px);
 }
 
 void make_box_readable(QMessageBox& box) {
@@ -300,9 +308,27 @@ void fit_dialog_to_screen_height(QDialog& dialog) {
     }
   }
   top->setContentsMargins(kCloseMargin, kCloseMargin, kCloseMargin, kCloseMargin);
+
+  // Still too tall (large text on a 600-row display): its keys are drawn lower, all alike, a pixel
+  // at a time, never below what a fingertip needs.
+  constexpr int kFingertipPx = 44;
+  QList<QPushButton*> keys;
+  for (QPushButton* key : dialog.findChildren<QPushButton*>()) {
+    if (key->minimumHeight() == key->maximumHeight() && key->maximumHeight() > kFingertipPx) keys << key;
+  }
+  while (dialog.sizeHint().height() > room) {
+    bool lowered = false;
+    for (QPushButton* key : std::as_const(keys)) {
+      if (key->maximumHeight() <= kFingertipPx) continue;
+      key->setFixedHeight(key->maximumHeight() - 1);
+      lowered = true;
+    }
+    if (!lowered) break;
+    top->invalidate();
+  }
 }
 
-void fit_title(QLabel* title, const QString& welcome, const QString& store_name, int width) {
+void fit_title(QLabel* title, const QString& welcome, const QString& store_name, int width, int smallest_px) {
   if (title == nullptr) return;
   title->setTextFormat(Qt::PlainText);
   title->ensurePolished();  // the page's style sheet gives the type to start from, and the padding
@@ -321,7 +347,7 @@ void fit_title(QLabel* title, const QString& welcome, const QString& store_name,
 
   int pixels = QFontInfo(title->font()).pixelSize();
   std::optional<QString> shown = two_lines(whole);
-  while (!shown && pixels > kSmallestTitlePx) {
+  while (!shown && pixels > smallest_px) {
     title->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(--pixels));
     shown = two_lines(whole);
   }

@@ -3,6 +3,8 @@
 // given the height its wrapped text needs, so no box or dialog ever cuts a sentence. Every text
 // here belongs to a widget that owns it; nothing is kept.
 
+#include "screen/reading_aids.h"
+
 #include <QString>
 
 class QDialog;
@@ -41,8 +43,10 @@ void make_box_readable(QMessageBox& box);
 
 // Makes `dialog` fit the height of its screen's usable area when its layout asks for more (the
 // registration keyboard on a 600-row display): its rows are drawn closer together, the spacing of
-// its layouts and its margins made small; its keys and fields keep their size. A dialog that fits
-// is left as it is. Call once its layout is complete, before it is placed.
+// its layouts and its margins made small; its fields keep their size, and so do its keys unless it
+// is still too tall then (large text), when its keys of fixed height are made lower, all alike,
+// down to a fingertip's 44 px. A dialog that fits is left as it is. Call once its layout is
+// complete, before it is placed.
 void fit_dialog_to_screen_height(QDialog& dialog);
 
 // The smallest type, in pixels, to which fit_title shrinks the page's title.
@@ -54,7 +58,9 @@ inline constexpr int kSmallestTitlePx = 26;
 // even then is cut short with an ellipsis, so the rest of the welcome always shows. The label
 // wraps its text and gets its type through its own style sheet (so call it only for a label that
 // has none), after the page's style sheet is in force.
-void fit_title(QLabel* title, const QString& welcome, const QString& store_name, int width);
+// `smallest_px` replaces kSmallestTitlePx where the page's type is larger than designed.
+void fit_title(QLabel* title, const QString& welcome, const QString& store_name, int width,
+               int smallest_px = kSmallestTitlePx);
 
 // The smallest type, in design pixels, to which fit_placeholder shrinks a field.
 inline constexpr int kSmallestPlaceholderPx = 14;
@@ -63,11 +69,11 @@ inline constexpr int kSmallestPlaceholderPx = 14;
 // is wider than the field's room for it, the field's type is made smaller until it fits, down to
 // kSmallestPlaceholderPx, through the field's own style sheet (so call it only for a field that
 // has none). A placeholder that fits is left as the style gives it.
-void fit_placeholder(QLineEdit* field);
+void fit_placeholder(QLineEdit* field, int smallest_px = kSmallestPlaceholderPx);
 
 // Draws `field`'s placeholder in the ink of the page's small print (#4A646B, 6.3:1 on white)
-// instead of the toolkit's half-transparent text colour (3.1:1). Call after the field's style is
-// set.
-void give_placeholder_full_contrast(QLineEdit* field);
+// instead of the toolkit's half-transparent text colour (3.1:1); with the high-contrast aid in
+// `aids`, in #3A3A3A (11:1 on that palette's white fields). Call after the field's style is set.
+void give_placeholder_full_contrast(QLineEdit* field, ReadingAids aids = {});
 
 }  // namespace kiosk

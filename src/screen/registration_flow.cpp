@@ -54,7 +54,7 @@ QList<QLineEdit*> add_registration_fields(const CheckInKiosk& kiosk, QDialog& di
     auto* field = new QLineEdit(&dialog);
     field->setPlaceholderText(kiosk.translate(QString::fromUtf8(placeholder)));
     field->setStyleSheet(kiosk.default_input_style);
-    give_placeholder_full_contrast(field);
+    give_placeholder_full_contrast(field, kiosk.reading_aids);
     if (input_fields.size() < 2) {
       limit_name_field(field);
     } else {

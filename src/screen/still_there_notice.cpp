@@ -1,5 +1,6 @@
 #include "screen/still_there_notice.h"
 #include "screen/dialog_window_flags.h"
+#include "screen/readable_text.h"
 
 #include "shell/placeholder_text.h"
 
@@ -64,6 +65,10 @@ StillThereNotice::StillThereNotice(int countdown_ms, const Translate& translate,
   ticker_.setInterval(std::min(kTickMs, std::max(countdown_ms_, 1)));
   connect(&ticker_, &QTimer::timeout, this, &StillThereNotice::tick);
   ticker_.start();
+  // Whole on as many lines as they need, in the type of the screen's style (a window does not
+  // grow by itself for wrapped text, so they are fitted before it is first shown).
+  ensurePolished();
+  fit_wrapped_text(question);
   tick();
 }
 
@@ -78,6 +83,7 @@ void StillThereNotice::tick() {
   if (expired_) return;
   countdown_label->setText(fill_placeholders(translate_(QStringLiteral("Seconds left before the screen resets: {0}")),
                                              {QString::number(seconds_left())}));
+  fit_wrapped_text(countdown_label);
   if (since_shown_.elapsed() < countdown_ms_) return;
   expired_ = true;
   ticker_.stop();

@@ -3,6 +3,7 @@
 #include "screen/idle_clock.h"
 #include "screen/modal_backdrop.h"
 #include "screen/modal_windows.h"
+#include "screen/readable_text.h"
 #include "screen/still_there_notice.h"
 #include "shell/kiosk_metrics.h"
 #include "shell/log.h"
@@ -86,6 +87,12 @@ void WalkAwayGuard::on_elapsed() {
   for (QWidget* window : beneath) {
     if (window) concealed_.emplace_back(new ModalBackdrop(window, ModalBackdrop::Shade::conceal));
   }
+  // In the middle of the screen, whole, at the size its texts need (a window that sizes itself
+  // takes no more than two thirds of the screen's width), placed before it is shown: the page may
+  // be drawn scaled, and with large text the notice is wider than the page's own windows.
+  const QRect usable = usable_screen_area(screen_ ? screen_->screen() : nullptr);
+  notice->resize(notice->sizeHint().boundedTo(usable.size()));
+  notice->move(usable.center() - notice->rect().center());
   notice->show();
   notice->raise();
   notice->activateWindow();

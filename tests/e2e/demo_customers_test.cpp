@@ -6,8 +6,12 @@
 #include "support/log_capture.h"
 #include "support/modal_answerer.h"
 #include "support/standin_server.h"
+#include "screen/reading_aids.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -74,6 +78,30 @@ TEST_F(DemoCustomers, BarcodeOfMariaGarcia) {
             "Staff: check-in 42, patient 1001, kiosk checkin",
             true));
   EXPECT_EQ(server.query_value(checkin, "SELECT MAX(checkin_count) FROM patient_checkins"), 42);
+}
+
+// The reading aids end with the customer's check-in: the next customer finds the screen as
+// designed. A customer the kiosk did not find keeps them for another try.
+TEST_F(DemoCustomers, TheReadingAidsEndWithTheCheckIn) {
+  for (const char* name : {"LargeTextButton", "HighContrastButton"}) {
+    QTest::mouseClick(screen->kiosk().findChild<QPushButton*>(name), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  ASSERT_EQ(screen->kiosk().reading_aids, (ReadingAids{true, true}));
+  answerer.expect("Error", ModalAnswerer::accept());
+  screen->scan("101-999999");
+  EXPECT_EQ(screen->kiosk().reading_aids, (ReadingAids{true, true}));
+
+  QString shown;
+  QString success;
+  confirm_and_check_in(&shown, &success);
+  screen->scan("101-1001");
+  EXPECT_FALSE(success.isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(screen->kiosk().reading_aids.none());
+  EXPECT_FALSE(screen->kiosk().findChild<QPushButton*>("LargeTextButton")->isChecked());
+  EXPECT_EQ(screen->kiosk().numpad_buttons.value("5")->font().pointSize(), 18);
+  EXPECT_TRUE(log.contains("INFO - Reading aids: large text off, high contrast off"));
 }
 
 TEST_F(DemoCustomers, PickupCodeAndYearOfJohnSmith) {

@@ -146,6 +146,9 @@ const QStringList kKeys = {
     "{0} deleted",
     "The screen is showing again.",
     "The screen is dark now. Press F4 to show it again.",
+    // The reading aids' switches on the home page.
+    "Large text",
+    "High contrast",
 };
 
 QString source_root() {

@@ -5,6 +5,7 @@
 #include "checkin/checkin_processor.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/readable_text.h"
+#include "screen/reading_aids.h"
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/modal_answerer.h"
@@ -363,6 +364,56 @@ TEST_F(HomePage, TheStoreNameIsShownAsText) {
   EXPECT_EQ(title->textFormat(), Qt::PlainText);
   // The welcome may be given break opportunities (zero-width spaces) to wrap on two lines.
   EXPECT_EQ(QString(title->text()).remove(QChar(0x200B)), "Welcome to Brindlow Drugs <b>Main</b> Street Test");
+}
+
+// The reading aids' two switches on the page: each turns its own aid on and off and leaves the
+// other as it is; large text draws the page's type half again as large and puts the main input's
+// instruction above it; high contrast gives the screen the style sheet's high-contrast rules; a
+// language change keeps both, and the main input keeps the focus for the next scan.
+TEST_F(HomePage, EachReadingAidSwitchTurnsItsOwnAidOnAndOff) {
+  const auto switch_of = [this](const char* name) { return screen->findChild<QPushButton*>(QString::fromLatin1(name)); };
+  ASSERT_NE(switch_of("LargeTextButton"), nullptr);
+  ASSERT_NE(switch_of("HighContrastButton"), nullptr);
+  EXPECT_EQ(switch_of("LargeTextButton")->text(), "Large text");
+  EXPECT_EQ(switch_of("HighContrastButton")->text(), "High contrast");
+  EXPECT_FALSE(screen->styleSheet().contains(QString::fromUtf16(kHighContrastMarker)));
+  struct Step {
+    const char* tapped;
+    ReadingAids after;
+  };
+  const Step steps[] = {
+      {"LargeTextButton", {true, false}},
+      {"HighContrastButton", {true, true}},
+      {"LargeTextButton", {false, true}},
+      {"HighContrastButton", {false, false}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.tapped);
+    QPushButton* tapped = switch_of(step.tapped);
+    EXPECT_GE(tapped->width(), 44);
+    EXPECT_GE(tapped->height(), 44);
+    QTest::mouseClick(tapped, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(screen->reading_aids, step.after);
+    EXPECT_EQ(switch_of("LargeTextButton")->isChecked(), step.after.large_text);
+    EXPECT_EQ(switch_of("HighContrastButton")->isChecked(), step.after.high_contrast);
+    EXPECT_EQ(screen->numpad_buttons.value("5")->font().pointSize(), step.after.large_text ? 27 : 18);
+    EXPECT_EQ(screen->numpad_group->font().pointSize(), step.after.large_text ? 30 : 20);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("InputInstruction")) != nullptr, step.after.large_text);
+    EXPECT_EQ(screen->main_input->placeholderText().isEmpty(), step.after.large_text);
+    EXPECT_EQ(screen->styleSheet().contains(QStringLiteral("font-size: 60px")), step.after.large_text);  // the title's 40
+    EXPECT_EQ(screen->styleSheet().contains(QString::fromUtf16(kHighContrastMarker)), step.after.high_contrast);
+    EXPECT_EQ(QApplication::focusWidget(), screen->main_input);
+  }
+  QTest::mouseClick(switch_of("LargeTextButton"), Qt::LeftButton);
+  screen->change_language("es");
+  settle();
+  EXPECT_EQ(screen->reading_aids, (ReadingAids{true, false}));
+  EXPECT_EQ(switch_of("LargeTextButton")->text(), "Letra grande");
+  EXPECT_TRUE(switch_of("LargeTextButton")->isChecked());
+  EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("InputInstruction"))->text(),
+            QString::fromUtf8("Escanee o escriba su código de recogida o fecha (MMDDAAAA)"));
+  EXPECT_TRUE(log.contains("INFO - Reading aids: large text on, high contrast off"));
 }
 
 // The processor works for the kiosk's own store; the flows' boxes and texts follow the screen's

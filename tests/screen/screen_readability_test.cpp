@@ -16,6 +16,9 @@
 #include "screen/home_page.h"
 #include "screen/pickup_code_flow.h"
 #include "screen/readable_text.h"
+#include "screen/reading_aids.h"
+#include "screen/still_there_notice.h"
+#include "screen/walk_away_guard.h"
 #include "screen/out_of_service_page.h"
 #include "screen/scaled_design_view.h"
 #include "screen/update_windows.h"
@@ -44,6 +47,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextEdit>
+#include <QHash>
+#include <QtMath>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -53,6 +59,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 
 namespace kiosk {
@@ -101,6 +109,8 @@ struct Shown {
 };
 Shown shown_now;
 
+void expect_parts_inside(QWidget* root, const QRect& screen);
+
 // Every visible widget of `window`, the window included, lies inside the screen's available area;
 // a box or dialog (every window but the page's) also keeps the margin to the screen's edge.
 void expect_inside_screen(QWidget* window, bool is_page) {
@@ -109,7 +119,12 @@ void expect_inside_screen(QWidget* window, bool is_page) {
   EXPECT_TRUE(screen.contains(window->geometry()))
       << describe(window) << " at " << window->x() << "," << window->y() << " " << window->width() << "x"
       << window->height() << " in " << screen.x() << "," << screen.y() << " " << screen.width() << "x" << screen.height();
-  for (QWidget* widget : window->findChildren<QWidget*>()) {
+  expect_parts_inside(window, screen);
+}
+
+// Every visible widget inside `root`, as the screen shows it, lies inside `screen`.
+void expect_parts_inside(QWidget* root, const QRect& screen) {
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
     if (!widget->isVisible()) continue;
     // Both corners as the screen shows them: a scaled design draws its widgets smaller.
     const QRect placed(widget->mapToGlobal(QPoint(0, 0)),
@@ -289,6 +304,127 @@ class KioskDisplay : public ::testing::Test {
     settle();
   }
 
+  // The identification dialogs, the registration, the boxes and the on-screen receipt, in every
+  // language, with names longer than any column holds and in other scripts.
+  void expect_dialogs_readable() {
+    const QString long_name = QString(100, u'W');
+    const Patient patients[] = {
+        Patient({{"FNAME", QStringLiteral("LINH")},
+                 {"LNAME", QStringLiteral("NGUYEN-HOANG TRAN PHAM VO DANG LE HUYNH BUI DO HO NGO DUONG LY")},
+                 {"DOB", QStringLiteral("01/02/1990")}}),
+        Patient({{"FNAME", long_name}, {"LNAME", long_name}, {"DOB", QStringLiteral("01/02/1990")}}),
+        Patient({{"FNAME", QStringLiteral("欧阳")}, {"LNAME", QString(60, QChar(0x6167))}, {"DOB", QStringLiteral("01/02/1990")}}),
+    };
+    for (const char* language : kLanguages) {
+      SCOPED_TRACE(language);
+      use_language(language);
+      const auto title = [this](const char* key) { return kiosk->translate(QString::fromLatin1(key)); };
+
+      answerer.expect(title("Enter Birth Year"), check_then(ModalAnswerer::reject()));
+      PickupCodeFlow(*kiosk).process_pickup_code(QStringLiteral("PU1"));
+      answerer.expect(title("Enter Phone Number"), check_then(ModalAnswerer::reject()));
+      DateOfBirthFlow(*kiosk).get_phone_number(QStringLiteral("01/02/1990"));
+      answerer.expect(title("Enter Address Number"), check_then(ModalAnswerer::reject()));
+      DateOfBirthFlow(*kiosk).get_address_number(QStringLiteral("01/02/1990"));
+      answerer.expect(title("New Customer?"), check_then(ModalAnswerer::click_button(title("Yes"))));
+      answerer.expect(title("New Customer Information"), check_then(ModalAnswerer::reject()));
+      answerer.expect(title("Error"), check_then(ModalAnswerer::accept()));
+      DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
+      answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(title("No"))));
+      BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
+      answerer.expect(title("Success"), check_then(ModalAnswerer::accept()));
+      kiosk->show_success_message(
+          fill_placeholders(title("Customer checked in: {0} {1}"), {QStringLiteral("LINH"), QStringLiteral("NGUYEN")}) +
+          QStringLiteral("\nCheck-in Number: 42"));
+      for (const Patient& patient : patients) {
+        answerer.expect(title("Confirm Customer Information"), check_then(ModalAnswerer::click_button(title("No"))));
+        answerer.expect(title("Error"), ModalAnswerer::accept());
+        confirm_patient_info(*kiosk, patient);
+      }
+      answerer.expect(QStringLiteral("Virtual Printer Output"), check_then(ModalAnswerer::click_button(title("Close"))));
+      kiosk->show_virtual_receipt(Receipt{{QStringLiteral("Brindlow Drugs"), QStringLiteral("Main Street Test"),
+                                           QStringLiteral("Reason: kiosk checkin")},
+                                          12,
+                                          receipt_barcode_data(QStringLiteral("1001"))});
+      EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
+    }
+    EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+  }
+
+  // "Are you still there?" as the walk-away guard shows it, over an error box left idle, handed
+  // to `inspect`; then Continue, and the box closed.
+  void with_still_there_notice(const std::function<void(QWidget*)>& inspect) {
+    IdleDurations soon;
+    soon.open_window_ms = 100;
+    kiosk->set_idle_durations(soon);
+    answerer.expect(kiosk->translate(QStringLiteral("Error")), ModalAnswerer::leave_open());
+    answerer.expect(kiosk->translate(QStringLiteral("Are you still there?")), [this, inspect](QWidget* notice) {
+      settle();
+      inspect(notice);
+      if (StillThereNotice* shown = kiosk->walk_away->notice()) QTest::mouseClick(shown->continue_button, Qt::LeftButton);
+      if (QDialog* box = kiosk->modal_windows->top()) box->accept();
+    });
+    kiosk->show_error_message(kiosk->translate(QStringLiteral("Invalid barcode format")));
+    kiosk->set_idle_durations(IdleDurations{});
+  }
+
+  // Each kind of window a customer meets, in the language in force, handed to `inspect` before it
+  // is closed: the phone dialog with its keypad, the new-customer question, the registration with
+  // its keyboard and the error box of its cancellation, the confirmation, the success box, the
+  // on-screen receipt, and "Are you still there?".
+  void open_each_kind_of_window(const std::function<void(QWidget*)>& inspect) {
+    const auto inspected = [inspect](ModalAnswerer::Action close) {
+      return [inspect, close](QWidget* window) {
+        inspect(window);
+        close(window);
+      };
+    };
+    const auto title = [this](const char* key) { return kiosk->translate(QString::fromLatin1(key)); };
+    answerer.expect(title("Enter Phone Number"), inspected(ModalAnswerer::reject()));
+    DateOfBirthFlow(*kiosk).get_phone_number(QStringLiteral("01/02/1990"));
+    answerer.expect(title("New Customer?"), inspected(ModalAnswerer::click_button(title("Yes"))));
+    answerer.expect(title("New Customer Information"), inspected(ModalAnswerer::reject()));
+    answerer.expect(title("Error"), inspected(ModalAnswerer::accept()));
+    DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
+    answerer.expect(title("Confirm Customer Information"), inspected(ModalAnswerer::click_button(title("Yes"))));
+    confirm_patient_info(*kiosk, Patient({{"FNAME", QStringLiteral("LINH")},
+                                          {"LNAME", QStringLiteral("NGUYEN")},
+                                          {"DOB", QStringLiteral("01/02/1990")}}));
+    answerer.expect(title("Success"), inspected(ModalAnswerer::accept()));
+    kiosk->show_success_message(QStringLiteral("Customer checked in: LINH NGUYEN\nYour check-in number is 42."));
+    answerer.expect(QStringLiteral("Virtual Printer Output"), inspected(ModalAnswerer::click_button(title("Close"))));
+    kiosk->show_virtual_receipt(Receipt{{QStringLiteral("Brindlow Drugs"), QStringLiteral("Ready: 1")},
+                                        12,
+                                        receipt_barcode_data(QStringLiteral("1001"))});
+    with_still_there_notice(inspect);
+    EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
+  }
+
+  // "Are you still there?" fits the screen whole, in every language.
+  void expect_still_there_readable() {
+    for (const char* language : kLanguages) {
+      SCOPED_TRACE(language);
+      use_language(language);
+      with_still_there_notice([](QWidget* notice) { expect_readable(notice); });
+    }
+  }
+
+  // The home page in every language. On a display smaller than the design the page's widgets are
+  // drawn in the main window's view, not as its children: they are checked on the screen itself.
+  void expect_home_page_readable() {
+    for (const char* language : kLanguages) {
+      SCOPED_TRACE(language);
+      use_language(language);
+      expect_readable(&window_, true);
+      if (kiosk->window() == &window_) continue;
+      expect_parts_inside(kiosk, window_.screen()->availableGeometry());
+      expect_large_whole_buttons(kiosk, page_keys_fit_fingertips());
+      expect_buttons_in_language(kiosk);
+      expect_whole_labels(kiosk);
+      expect_whole_placeholders(kiosk);
+    }
+  }
+
   // Types `text` into whatever has the focus, then Enter, as a scanner does.
   static void scanner_types(const QString& text) {
     QWidget* focused = QApplication::focusWidget();
@@ -307,13 +443,7 @@ class KioskDisplay : public ::testing::Test {
   FlowWatchdog watchdog{120000};
 };
 
-TEST_F(KioskDisplay, HomePageFitsTheScreenInEveryLanguage) {
-  for (const char* language : kLanguages) {
-    SCOPED_TRACE(language);
-    use_language(language);
-    expect_readable(&window_, true);
-  }
-}
+TEST_F(KioskDisplay, HomePageFitsTheScreenInEveryLanguage) { expect_home_page_readable(); }
 
 // The welcome holds any store name: whole on at most two lines where it can be, the store's name
 // cut short only past what the smallest type holds, "Welcome to Brindlow Drugs" always there.
@@ -476,50 +606,7 @@ TEST_F(KioskDisplay, EveryMessageOfTheTranslationFileIsShownWhole) {
 
 // The identification dialogs, the registration and the on-screen receipt, in every language,
 // with names longer than any column holds and in other scripts.
-TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) {
-  const QString long_name = QString(100, u'W');
-  const Patient patients[] = {
-      Patient({{"FNAME", QStringLiteral("LINH")},
-               {"LNAME", QStringLiteral("NGUYEN-HOANG TRAN PHAM VO DANG LE HUYNH BUI DO HO NGO DUONG LY")},
-               {"DOB", QStringLiteral("01/02/1990")}}),
-      Patient({{"FNAME", long_name}, {"LNAME", long_name}, {"DOB", QStringLiteral("01/02/1990")}}),
-      Patient({{"FNAME", QStringLiteral("欧阳")}, {"LNAME", QString(60, QChar(0x6167))}, {"DOB", QStringLiteral("01/02/1990")}}),
-  };
-  for (const char* language : kLanguages) {
-    SCOPED_TRACE(language);
-    use_language(language);
-    const auto title = [this](const char* key) { return kiosk->translate(QString::fromLatin1(key)); };
-
-    answerer.expect(title("Enter Birth Year"), check_then(ModalAnswerer::reject()));
-    PickupCodeFlow(*kiosk).process_pickup_code(QStringLiteral("PU1"));
-    answerer.expect(title("Enter Phone Number"), check_then(ModalAnswerer::reject()));
-    DateOfBirthFlow(*kiosk).get_phone_number(QStringLiteral("01/02/1990"));
-    answerer.expect(title("Enter Address Number"), check_then(ModalAnswerer::reject()));
-    DateOfBirthFlow(*kiosk).get_address_number(QStringLiteral("01/02/1990"));
-    answerer.expect(title("New Customer?"), check_then(ModalAnswerer::click_button(title("Yes"))));
-    answerer.expect(title("New Customer Information"), check_then(ModalAnswerer::reject()));
-    answerer.expect(title("Error"), check_then(ModalAnswerer::accept()));
-    DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
-    answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(title("No"))));
-    BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
-    answerer.expect(title("Success"), check_then(ModalAnswerer::accept()));
-    kiosk->show_success_message(
-        fill_placeholders(title("Customer checked in: {0} {1}"), {QStringLiteral("LINH"), QStringLiteral("NGUYEN")}) +
-        QStringLiteral("\nCheck-in Number: 42"));
-    for (const Patient& patient : patients) {
-      answerer.expect(title("Confirm Customer Information"), check_then(ModalAnswerer::click_button(title("No"))));
-      answerer.expect(title("Error"), ModalAnswerer::accept());
-      confirm_patient_info(*kiosk, patient);
-    }
-    answerer.expect(QStringLiteral("Virtual Printer Output"), check_then(ModalAnswerer::click_button(title("Close"))));
-    kiosk->show_virtual_receipt(Receipt{{QStringLiteral("Brindlow Drugs"), QStringLiteral("Main Street Test"),
-                                         QStringLiteral("Reason: kiosk checkin")},
-                                        12,
-                                        receipt_barcode_data(QStringLiteral("1001"))});
-    EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
-  }
-  EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
-}
+TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) { expect_dialogs_readable(); }
 
 // The on-screen receipt of a customer with a prescription in every state, in every language:
 // wide enough for its lines and tall enough that the check-in number and the staff's line at its
@@ -645,6 +732,222 @@ TEST_F(KioskDisplay, InstructionsAndKeyEdgesStandOut) {
     const QColor edge(panel.pixel(key_at.x(), key_at.y() + key->height() / 2));
     EXPECT_GE(contrast(edge, panel_ground), 3.0) << edge.name().toStdString() << " on "
                                                  << panel_ground.name().toStdString();
+  }
+}
+
+// --- Reading aids --------------------------------------------------------------------------------
+
+struct AidCase {
+  const char* name;
+  ReadingAids aids;
+};
+const AidCase kAidCases[] = {
+    {"large text", {true, false}},
+    {"high contrast", {false, true}},
+    {"large text and high contrast", {true, true}},
+};
+
+// The size of type `widget` asks for, in pixels: what the style sheet or its own font sets. (Qt's
+// offscreen platform under Wine reports no pixel size for the face it finds, so what is asked for
+// is what is compared.)
+double asked_type_px(const QWidget* widget) {
+  const QFont font = widget->font();
+  return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * widget->logicalDpiY() / 72.0;
+}
+
+// Every text a customer reads in `window` (labels, buttons, group titles, fields, the receipt's text
+// area), named by its kind, object name and text, with the size of its type.
+using TypeSizes = std::map<std::string, double>;
+void add_type_sizes(QWidget* window, TypeSizes& sizes) {
+  const QString where = window->windowTitle();
+  const auto add = [&](const QWidget* widget, QString text) {
+    text.remove(kZeroWidthSpace);
+    text = text.simplified();
+    if (text.isEmpty()) return;
+    const QString what = QStringLiteral("%1: %2#%3 \"%4\"")
+                             .arg(where, QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text);
+    sizes[what.toStdString()] = asked_type_px(widget);
+  };
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) add(label, label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button, button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) add(group, group->title().isEmpty() ? QStringLiteral("group") : group->title());
+    if (qobject_cast<QLineEdit*>(widget) != nullptr) add(widget, QStringLiteral("field"));
+    if (qobject_cast<QTextEdit*>(widget) != nullptr) add(widget, QStringLiteral("text area"));
+  }
+}
+
+// The colour drawn most often inside `rect` of `image`: the ground a text stands on.
+QColor ground_of(const QImage& image, const QRect& rect) {
+  QHash<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  }
+  QRgb most = 0;
+  int seen = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    if (it.value() > seen) {
+      seen = it.value();
+      most = it.key();
+    }
+  }
+  return QColor(most);
+}
+
+// The colour drawn inside `rect` of `image` that stands out most from `ground`: the ink of a text
+// on it (where the type is drawn whole, at least one pixel of every stroke is the ink itself).
+QColor ink_on(const QImage& image, const QRect& rect, const QColor& ground) {
+  QColor ink = ground;
+  double best = 1.0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor here(image.pixel(x, y));
+      const double ratio = contrast(here, ground);
+      if (ratio > best) {
+        best = ratio;
+        ink = here;
+      }
+    }
+  }
+  return ink;
+}
+
+// Every visible text of `window` (a box, a dialog or the kiosk screen), measured in the picture of
+// it as drawn (in the screen's device pixels): its ink against the ground it stands on, inside the
+// widget and clear of its frame, at `at_least` or more.
+void expect_contrast(QWidget* window, double at_least) {
+  const QImage picture = window->grab().toImage();
+  const double ratio = picture.devicePixelRatio();
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    bool has_text = false;
+    if (auto* label = qobject_cast<QLabel*>(widget)) has_text = !label->text().isEmpty();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) has_text = !button->text().isEmpty();
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) has_text = !field->text().isEmpty() || !field->placeholderText().isEmpty();
+    if (auto* area = qobject_cast<QTextEdit*>(widget)) has_text = !area->toPlainText().isEmpty();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) has_text = !group->title().isEmpty();
+    if (!has_text) continue;
+    QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (qobject_cast<QGroupBox*>(widget) != nullptr) {
+      // Its title, at the top edge, on the ground inside: the title's own row, clear of the corners.
+      area.setHeight(widget->fontMetrics().height() + 8);
+      area.adjust(28, 0, -28, 0);
+    } else if (qobject_cast<QLabel*>(widget) == nullptr) {
+      area.adjust(7, 7, -7, -7);  // clear of the frames and borders (up to 5 px), where a line is no text
+    }
+    const QRect shown = QRect(QPoint(qFloor(area.left() * ratio), qFloor(area.top() * ratio)),
+                              QPoint(qCeil((area.right() + 1) * ratio) - 1, qCeil((area.bottom() + 1) * ratio) - 1)) &
+                        picture.rect();
+    if (shown.isEmpty()) continue;
+    const QColor ground = ground_of(picture, shown);
+    const QColor ink = ink_on(picture, shown, ground);
+    EXPECT_GE(contrast(ink, ground), at_least)
+        << describe(widget) << ": " << ink.name().toStdString() << " on " << ground.name().toStdString();
+  }
+}
+
+// `check` on the window, with a fingertip resting on each of the page's buttons in turn that stays
+// marked while touched: the language in force and the reading aids' switches.
+void with_marked_buttons_hovered(QWidget* window, QWidget* root, const std::function<void()>& check) {
+  for (QPushButton* button : root->findChildren<QPushButton*>()) {
+    if (!button->isVisible() || !button->property("current").isValid()) continue;
+    SCOPED_TRACE(button->text().toStdString());
+    // Over the window that shows it: a scaled design is drawn in the main window's view.
+    QTest::mouseMove(window, window->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+    QCoreApplication::processEvents();
+    // The offscreen platform cannot always put its pointer where a scaled design, or a device
+    // pixel ratio of 2, draws a key; where a design pixel is a screen pixel it can.
+    const bool placeable = button->window() == window && window->devicePixelRatio() == 1.0;
+    if (placeable) {
+      EXPECT_TRUE(button->underMouse());
+    }
+    if (!button->underMouse()) continue;
+    check();
+  }
+  QTest::mouseMove(window, QPoint(1, 1));
+  QCoreApplication::processEvents();
+}
+
+// Each reading aid, and both together: the page, every box and dialog and "Are you still
+// there?" still fit the screen whole, in every language.
+TEST_F(KioskDisplay, WithEveryReadingAidThePageAndEveryDialogFitTheScreen) {
+  for (const AidCase& c : kAidCases) {
+    SCOPED_TRACE(c.name);
+    kiosk->set_reading_aids(c.aids);
+    settle();
+    expect_home_page_readable();
+    expect_dialogs_readable();
+    expect_still_there_readable();
+    EXPECT_EQ(kiosk->reading_aids, c.aids) << "a language change keeps the aids";
+  }
+}
+
+// Large text: every text of the page, the boxes, the dialogs, the keypads and keyboard, the notice
+// and the on-screen receipt asks for type at least one and a half times the design's.
+TEST_F(KioskDisplay, LargeTextMakesEveryTextHalfAgainAsLarge) {
+  const auto sizes_now = [this] {
+    TypeSizes sizes;
+    add_type_sizes(kiosk, sizes);
+    open_each_kind_of_window([&sizes](QWidget* window) { add_type_sizes(window, sizes); });
+    return sizes;
+  };
+  const TypeSizes design = sizes_now();
+  kiosk->set_reading_aids({true, false});
+  settle();
+  const TypeSizes large = sizes_now();
+
+  ASSERT_GE(design.size(), 60u) << "the page, the dialogs, the keypads and the keyboard";
+  for (const auto& [what, px] : design) {
+    SCOPED_TRACE(what);
+    const auto found = large.find(what);
+    ASSERT_NE(found, large.end()) << "not shown with large text";
+    EXPECT_GE(found->second, kLargeTextScale * px - 0.01);
+  }
+  // The main input's instruction stands above it, half again as large as it was in the field.
+  const auto field = design.find(": QLineEdit#InputBox \"field\"");
+  ASSERT_NE(field, design.end());
+  const auto instruction = std::find_if(large.begin(), large.end(), [](const auto& entry) {
+    return entry.first.find("#InputInstruction") != std::string::npos;
+  });
+  ASSERT_NE(instruction, large.end());
+  EXPECT_GE(instruction->second, kLargeTextScale * field->second - 0.01);
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+}
+
+// High contrast, measured in the pixels drawn: every text of the page (also under a fingertip
+// resting on a marked key), of every box and dialog, of the keypads and keyboard, of the notice and the
+// on-screen receipt stands at 7:1 or more against its ground; with large text too.
+TEST_F(KioskDisplay, HighContrastGivesEveryTextSevenToOne) {
+  for (const AidCase& c : kAidCases) {
+    if (!c.aids.high_contrast) continue;
+    SCOPED_TRACE(c.name);
+    kiosk->set_reading_aids(c.aids);
+    for (const char* language : {"en", "sch"}) {
+      SCOPED_TRACE(language);
+      use_language(language);
+      kiosk->main_input->clear();
+      kiosk->numpad_buttons.value(QStringLiteral("5"))->setFocus();  // the main input shows its placeholder
+      settle();
+      expect_contrast(kiosk, 7.0);
+      with_marked_buttons_hovered(&window_, kiosk, [this] { expect_contrast(kiosk, 7.0); });
+      open_each_kind_of_window([](QWidget* window) { expect_contrast(window, 7.0); });
+    }
+  }
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
+}
+
+// The design's own palette keeps every text at WCAG's 4.5:1 too, also the language in force under
+// a fingertip resting on its button.
+TEST_F(KioskDisplay, TheDesignKeepsEveryTextOfThePageAtFourAndAHalfToOne) {
+  for (const char* language : {"en", "sch"}) {
+    SCOPED_TRACE(language);
+    use_language(language);
+    kiosk->main_input->clear();
+    kiosk->numpad_buttons.value(QStringLiteral("5"))->setFocus();
+    settle();
+    expect_contrast(kiosk, 4.5);
+    with_marked_buttons_hovered(&window_, kiosk, [this] { expect_contrast(kiosk, 4.5); });
   }
 }
 

@@ -5,6 +5,7 @@
 #include "screen/checkin_kiosk.h"
 #include "screen/idle_clock.h"
 #include "screen/modal_windows.h"
+#include "screen/reading_aids.h"
 #include "screen/still_there_notice.h"
 #include "screen/walk_away_guard.h"
 #include "support/kiosk_under_test.h"
@@ -69,6 +70,46 @@ TEST_F(WalkAway, AnIdleHomePageGoesBackToTheDefaultLanguageWithoutANotice) {
   EXPECT_EQ(kiosk().findChild<QLabel*>(QStringLiteral("title_label"))->text(),
             QStringLiteral("Welcome to Brindlow Drugs Main Street Test"));
   EXPECT_FALSE(notice_seen);
+}
+
+// The reading aids are one customer's choice: the home-page wait and the walk-away reset both
+// bring the screen back as designed, its switches off.
+TEST_F(WalkAway, TheResetsSwitchTheReadingAidsOff) {
+  const auto tap_both_switches = [this] {
+    for (const char* name : {"LargeTextButton", "HighContrastButton"}) {
+      QTest::mouseClick(kiosk().findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(kiosk().reading_aids, (ReadingAids{true, true}));
+  };
+  const auto expect_as_designed = [this] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kiosk().reading_aids.none());
+    for (const char* name : {"LargeTextButton", "HighContrastButton"}) {
+      EXPECT_FALSE(kiosk().findChild<QPushButton*>(QString::fromLatin1(name))->isChecked()) << name;
+    }
+    EXPECT_EQ(kiosk().numpad_buttons.value(QStringLiteral("5"))->font().pointSize(), 18);
+    EXPECT_EQ(kiosk().findChild<QLabel*>(QStringLiteral("InputInstruction")), nullptr);
+  };
+
+  // Left on the home page.
+  tap_both_switches();
+  QSignalSpy home_idle(kiosk().walk_away, &WalkAwayGuard::home_page_idle);
+  kiosk().set_idle_durations({100, 60000, 60000});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home_idle.count() > 0; }, kWatchdogMs));
+  expect_as_designed();
+
+  // Walked away from a box: the notice counts down over it.
+  kiosk().set_idle_durations({60000, 100, 100});
+  tap_both_switches();
+  QSignalSpy walked_away(kiosk().walk_away, &WalkAwayGuard::walked_away);
+  Script script;
+  script.when([&] { return notice_shown(); }, [] {});  // left alone
+  kiosk().show_error_message(QStringLiteral("Something went wrong"));  // returns once closed
+  EXPECT_TRUE(script.done());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(walked_away.count(), 1);
+  expect_as_designed();
 }
 
 // Inactivity means inactivity: a customer typing a date of birth a key every so often, for
