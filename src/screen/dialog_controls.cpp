@@ -51,7 +51,8 @@ QDialogButtonBox* create_ok_cancel_box(const ScreenWindows& screen, QDialog* dia
   return buttons;
 }
 
-QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size) {
+QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size,
+                                  bool widen_for_words) {
   QStringList labels;
   for (QChar digit : digits) labels << QString(digit);
   labels << QStringLiteral("0") << screen.translate(QStringLiteral("Clear")) << screen.translate(QStringLiteral("Back"));
@@ -63,9 +64,11 @@ QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStri
   int key_width = key_size;
   for (const QString& label : std::as_const(labels)) {
     auto* key = new QPushButton(label, window);
-    key->ensurePolished();
-    // As wide as the widest word on a key needs (larger text, a longer translation), all alike.
-    key_width = std::max(key_width, key->fontMetrics().horizontalAdvance(label) + kKeyTextMargin);
+    if (widen_for_words) {
+      key->ensurePolished();
+      // As wide as the widest word on a key needs, all alike.
+      key_width = std::max(key_width, key->fontMetrics().horizontalAdvance(label) + kKeyTextMargin);
+    }
     keys << key;
   }
   for (qsizetype i = 0; i < keys.size(); ++i) {

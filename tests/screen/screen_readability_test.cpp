@@ -361,11 +361,12 @@ class KioskDisplay : public ::testing::Test {
     answerer.expect(kiosk->translate(QStringLiteral("Are you still there?")), [this, inspect](QWidget* notice) {
       settle();
       inspect(notice);
+      // The design's waits again first: no second notice before the box has closed, however slow.
+      kiosk->set_idle_durations(IdleDurations{});
       if (StillThereNotice* shown = kiosk->walk_away->notice()) QTest::mouseClick(shown->continue_button, Qt::LeftButton);
       if (QDialog* box = kiosk->modal_windows->top()) box->accept();
     });
     kiosk->show_error_message(kiosk->translate(QStringLiteral("Invalid barcode format")));
-    kiosk->set_idle_durations(IdleDurations{});
   }
 
   // Each kind of window a customer meets, in the language in force, handed to `inspect` before it
