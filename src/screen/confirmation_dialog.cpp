@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kiosk {
 namespace {
 
@@ -58,6 +60,20 @@ void add_answer_buttons(CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layou
   QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
+// With large text, a name of a length no column holds can make the dialog taller than a small
+// screen: the details' type is made smaller then, a pixel at a time through the label's own style
+// sheet, until the dialog fits, but never below the design's size.
+void fit_details_to_screen(QDialog& dialog, QLabel* details) {
+  const int room = usable_screen_area(dialog.screen()).height();
+  int pixels = details->font().pixelSize();  // as the style sheet asks, on every platform
+  const int smallest = static_cast<int>(std::lround(pixels / kLargeTextScale));
+  while (pixels > smallest && dialog.sizeHint().height() > room) {
+    details->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(--pixels));
+    fit_wrapped_text(details);
+    dialog.layout()->invalidate();
+  }
+}
+
 }  // namespace
 
 bool confirm_patient_info(CheckInKiosk& kiosk, const Patient& patient) {
@@ -78,6 +94,7 @@ bool confirm_patient_info(CheckInKiosk& kiosk, const Patient& patient) {
   layout->addStretch(1);
   add_answer_buttons(kiosk, dialog, layout);
   layout->addStretch(1);
+  if (kiosk.reading_aids.large_text) fit_details_to_screen(dialog, label);
 
   kiosk.place_below_input_group(&dialog);
   if (kiosk.run_modal(dialog) == QDialog::Accepted) return true;

@@ -143,7 +143,7 @@ QHBoxLayout* create_top_row(CheckInKiosk& kiosk) {
   // The audio guidance for a customer who cannot read the screen (F1 does the same).
   auto* audio_button = new QPushButton(kiosk.translate(QStringLiteral("Audio")), &kiosk);
   audio_button->setObjectName(QStringLiteral("AudioButton"));
-  audio_button->setFont(get_font(12));
+  audio_button->setFont(page_font(kiosk, 12));
   audio_button->setFixedSize(kLanguageButtonSize);
   QObject::connect(audio_button, &QPushButton::clicked, &kiosk, [&kiosk] {
     if (kiosk.audio_guide != nullptr) kiosk.audio_guide->start();
