@@ -214,7 +214,9 @@ void CheckInKiosk::show_virtual_receipt(const Receipt& receipt) {
   // The customer walked away or the next one scanned: their receipt is shown to nobody.
   if (modal_windows->unwinding()) return;
   // A box of the screen like the others: its look, its place below the input group, its backdrop.
-  VirtualPrinterWindow window(receipt, receipt_fonts().latin_family(), translate(QStringLiteral("Close")), this);
+  // Larger type keeps its lines as long in words as the design's.
+  VirtualPrinterWindow window(receipt, receipt_fonts().latin_family(), translate(QStringLiteral("Close")), this,
+                              text_size(kReadableTextWidth, reading_aids));
   place_below_input_group(&window);
   // Name, date of birth and counts: it closes by itself before long, its Close at once.
   run_modal(window, ModalWindows::OnIdle::end_of_visit);

@@ -40,7 +40,7 @@ QPixmap screen_barcode(const QString& data, const QString& font_family) {
 // staff read their line at the bottom, so nothing may hide below a scroll bar that the screen
 // has the room to show; `dialog` is the window it sits in, and is kept within its screen, the
 // text area scrolling only where the screen is too short for the whole receipt.
-void fit_text_area_to_text(QTextEdit* area, QDialog& dialog) {
+void fit_text_area_to_text(QTextEdit* area, QDialog& dialog, int readable_width) {
   area->ensurePolished();
   QTextDocument* document = area->document();
   // The frame, and the vertical scroll bar's width kept free, so that text that still needs one
@@ -55,7 +55,7 @@ void fit_text_area_to_text(QTextEdit* area, QDialog& dialog) {
   }
   const int margins = static_cast<int>(std::ceil(2 * document->documentMargin()));
   const int text_width =
-      std::min(longest_line + margins + 1, std::min(kReadableTextWidth, room.width() - 2 * chrome - 2 * scroll_bar));
+      std::min(longest_line + margins + 1, std::min(readable_width, room.width() - 2 * chrome - 2 * scroll_bar));
   // Measured on a document of its own: the text area's document is laid out at the area's
   // present width, which the window has not yet been given.
   QTextDocument measure;
@@ -80,11 +80,11 @@ void fit_text_area_to_text(QTextEdit* area, QDialog& dialog) {
 VirtualPrinterWindow::VirtualPrinterWindow(const QString& content, QWidget* parent)
     : VirtualPrinterWindow(Receipt{{content}, std::nullopt, std::nullopt}, QString(), QStringLiteral("Close"), parent) {
   text_area->setPlainText(content);
-  fit_text_area_to_text(text_area, *this);
+  fit_text_area_to_text(text_area, *this, kReadableTextWidth);
 }
 
 VirtualPrinterWindow::VirtualPrinterWindow(const Receipt& receipt, const QString& barcode_font_family,
-                                           const QString& close_text, QWidget* parent)
+                                           const QString& close_text, QWidget* parent, int readable_width)
     : QDialog(parent, kDialogWindowFlags), text_area(new QTextEdit(this)) {
   setWindowTitle(QStringLiteral("Virtual Printer Output"));
   // The designed 400 x 600, less on a display too short for it (its text area scrolls).
@@ -110,7 +110,7 @@ VirtualPrinterWindow::VirtualPrinterWindow(const Receipt& receipt, const QString
   }
   layout->addWidget(close_button);
   connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
-  fit_text_area_to_text(text_area, *this);
+  fit_text_area_to_text(text_area, *this, readable_width);
 }
 
 VirtualPrinterWindow::~VirtualPrinterWindow() = default;
