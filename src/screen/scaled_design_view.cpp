@@ -29,6 +29,15 @@ ScaledDesignView::ScaledDesignView(QWidget* design, double scale, QWidget* paren
 
 ScaledDesignView::~ScaledDesignView() = default;
 
+// The design's widgets get the keys only through the view: the focus the page gives its main
+// input is the scene's, and the window hands keys to the view only while the view holds the
+// window's focus. Without this, keys typed at a person's pace reached nothing until the first
+// touch gave the view the focus.
+void ScaledDesignView::showEvent(QShowEvent* event) {
+  QGraphicsView::showEvent(event);
+  setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* shown_window(QWidget* widget) {
   if (widget == nullptr) return nullptr;
   QWidget* top = widget->window();

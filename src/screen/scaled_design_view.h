@@ -22,6 +22,9 @@ class ScaledDesignView : public QGraphicsView {
   ~ScaledDesignView() override;
   Q_DISABLE_COPY_MOVE(ScaledDesignView)
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QGraphicsProxyWidget* proxy_ = nullptr;  // owned by the scene
 };

@@ -9,11 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,12 +29,16 @@ using testing::X11Window;
 constexpr int kLimitMs = 30000;  // a watchdog only: every step takes moments
 // A keyboard-wedge scanner's pace, and a scan that finds the patient seeded below.
 constexpr int kScannerKeyGapMs = 5;
+// A person typing on a keyboard (or a scanner set to pause between its keys).
+constexpr int kPersonKeyGapMs = 150;
 const QString kScan = QStringLiteral("1-1001");
 const QString kMainWindowTitle = QStringLiteral("Check-In Kiosk");
 
 // The kiosk program on its own X server, with what it wrote to standard output.
 class RealKiosk : public ::testing::Test {
  protected:
+  explicit RealKiosk(QSize screen = QSize(1920, 1080)) : display(kLimitMs, screen) {}
+
   void SetUp() override {
     if (const QString missing = X11Display::missing_programs(); !missing.isEmpty()) {
       GTEST_SKIP() << missing.toStdString() << " not installed here (scripts/deps installs them)";
@@ -173,6 +179,39 @@ TEST_F(RealKiosk, AScanOverTheConfirmationStartsTheNextFlow) {
   ASSERT_TRUE(wait_until_active(kMainWindowTitle));
   EXPECT_EQ(checkins_written(), 0);
 }
+
+// The kiosk on screens of different sizes: on one smaller than the design, the page is drawn
+// scaled down.
+class RealKioskOnAScreen : public RealKiosk, public ::testing::WithParamInterface<QSize> {
+ protected:
+  RealKioskOnAScreen() : RealKiosk(GetParam()) {}
+};
+
+// Keys typed at a person's pace reach the main input from the start, before anything has been
+// touched, and again once the customer's windows have closed: a pickup code and birth year typed
+// on a keyboard lead to the confirmation.
+TEST_P(RealKioskOnAScreen, TypingAtAPersonsPaceReachesTheMainInputFromTheStart) {
+  ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE(visit);
+    display.type(QStringLiteral("1001"), kPersonKeyGapMs, true);
+    ASSERT_TRUE(wait_until_active(QStringLiteral("Enter Birth Year")));
+    display.type(QStringLiteral("1980"), kPersonKeyGapMs, true);
+    ASSERT_TRUE(wait_until_active(QStringLiteral("Confirm Customer Information")));
+    display.press_escape();
+    ASSERT_TRUE(wait_until_active(QStringLiteral("Error")));
+    display.press_return();
+    ASSERT_TRUE(wait_until_active(kMainWindowTitle));
+  }
+  EXPECT_EQ(checkins_written(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RealKioskOnAScreen,
+                         ::testing::Values(QSize(1920, 1080), QSize(1366, 768), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return "Screen" + std::to_string(info.param.width()) + "x" +
+                                  std::to_string(info.param.height());
+                         });
 
 // What keeps the kiosk out of service from its start, and what mends it.
 struct StartUpFault {

@@ -69,14 +69,15 @@ QString X11Display::missing_programs() {
   return missing.join(QStringLiteral(", "));
 }
 
-X11Display::X11Display(int limit_ms) {
+X11Display::X11Display(int limit_ms, QSize screen) {
   QElapsedTimer clock;
   clock.start();
   // Xvfb picks a free display itself and writes its number to the descriptor given: standard
   // output here.
   xvfb_.setProgram(QStringLiteral("Xvfb"));
   xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                      QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                      QStringLiteral("-nolisten"),
                       QStringLiteral("tcp")});
   xvfb_.setStandardErrorFile(QProcess::nullDevice());
   xvfb_.start();

@@ -6,6 +6,7 @@
 // Blocking calls, no event loop needed. Both servers end when the object is destroyed.
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -22,9 +23,9 @@ struct X11Window {
 
 class X11Display {
  public:
-  // Starts Xvfb (1920x1080, 24 bits) on a free display and openbox on it. started() tells
-  // whether both came up within `limit_ms`; why() says what failed.
-  explicit X11Display(int limit_ms = 30000);
+  // Starts Xvfb (a screen of `screen` pixels, 24 bits) on a free display and openbox on it.
+  // started() tells whether both came up within `limit_ms`; why() says what failed.
+  explicit X11Display(int limit_ms = 30000, QSize screen = QSize(1920, 1080));
   ~X11Display();
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
