@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -608,6 +610,55 @@ TEST_F(KioskDisplay, EveryMessageOfTheTranslationFileIsShownWhole) {
 // The identification dialogs, the registration and the on-screen receipt, in every language,
 // with names longer than any column holds and in other scripts.
 TEST_F(KioskDisplay, DialogsFitTheScreenInEveryLanguage) { expect_dialogs_readable(); }
+
+// The style a Linux desktop's platform theme gives: buttons of a dialog button box with the
+// platform's small pictures beside their words.
+class StyleWithButtonIcons : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// OK and Cancel are the customer's words alone, whatever the platform puts beside such buttons:
+// a desktop theme's tick and cross, drawn small on a kiosk, look like something broken.
+TEST_F(KioskDisplay, OkAndCancelShowNoPlatformPictures) {
+  const QString platform_style = QApplication::style()->name();
+  QApplication::setStyle(new StyleWithButtonIcons(platform_style));
+  {
+    QDialogButtonBox bare(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);  // without the kiosk's style sheet
+    ASSERT_FALSE(bare.button(QDialogButtonBox::Ok)->icon().isNull()) << "this style gives no pictures to check";
+  }
+  settle();
+  const auto without_pictures = [](QWidget* window) {
+    const QList<QDialogButtonBox*> boxes = window->findChildren<QDialogButtonBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (QDialogButtonBox* box : boxes) {
+      for (QAbstractButton* button : box->buttons()) {
+        EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+      }
+    }
+  };
+  const auto title = [this](const char* key) { return kiosk->translate(QString::fromLatin1(key)); };
+  answerer.expect(title("Enter Birth Year"), check_then([&](QWidget* window) {
+    without_pictures(window);
+    ModalAnswerer::reject()(window);
+  }));
+  PickupCodeFlow(*kiosk).process_pickup_code(QStringLiteral("PU1"));
+  answerer.expect(title("New Customer?"), ModalAnswerer::click_button(title("Yes")));
+  answerer.expect(title("New Customer Information"), [&](QWidget* window) {
+    without_pictures(window);
+    ModalAnswerer::reject()(window);
+  });
+  answerer.expect(title("Error"), ModalAnswerer::accept());
+  DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
+  EXPECT_TRUE(answerer.all_used()) << answerer.seen_titles().join(", ").toStdString();
+  QApplication::setStyle(platform_style);
+  settle();
+}
 
 // The on-screen receipt of a customer with a prescription in every state, in every language:
 // wide enough for its lines and tall enough that the check-in number and the staff's line at its
