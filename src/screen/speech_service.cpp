@@ -57,6 +57,10 @@ struct SpeechService::Engine {
 SpeechService::SpeechService(QObject* parent) : QObject(parent) {
   overdue_.setSingleShot(true);
   connect(&overdue_, &QTimer::timeout, this, &SpeechService::utterance_overdue);
+#ifndef KIOSK_HAVE_TEXT_TO_SPEECH
+  // Said at start-up, where store IT reads it, not first when a customer asks for speech.
+  open_engine();
+#endif
 }
 
 SpeechService::~SpeechService() { close_engine(); }

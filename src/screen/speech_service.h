@@ -3,7 +3,7 @@
 // speaks one text after another in the voice of the customer's language, at a volume the
 // customer can change, and can be interrupted at once. The engine is opened when speech is first
 // wanted; a kiosk without one (none installed, none in this build, or turned off) runs on
-// silently and says so once in the log. What is spoken is never logged. Owned by the audio
+// silently and says so once in the log (a build without one as soon as the service is made). What is spoken is never logged. Owned by the audio
 // guidance, which lives as long as the kiosk screen.
 //
 // A SpokenRecord given to record_into() takes the engine's place: every text asked to be said
