@@ -28,6 +28,11 @@ QString last_four_phone_characters(const Patient& patient) {
   return text ? text->right(4) : QString();
 }
 
+// A name in the log: its initials. A name with no value reads None, not the initial N of it.
+QString logged_name(const DbValue& name) {
+  return is_missing(name) ? plain_text(name) : log::masked_name(plain_text(name));
+}
+
 DbDateTime local_now() {
   const QDateTime now = QDateTime::currentDateTime();
   const QDate date = now.date();
@@ -149,10 +154,8 @@ CheckinRecordResult insert_checkin_record(const CheckInProcessor& processor, con
     // The patient number and the store trace the visit; of the name, the log keeps the initials.
     log::info(QStringLiteral("Check-in record inserted: ") +
               plain_text(patient.value_or(QStringLiteral("PATIENTNO"), std::int64_t{0})) + QStringLiteral(", ") +
-              log::masked_name(plain_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{}))) +
-              QStringLiteral(", ") +
-              log::masked_name(plain_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{}))) +
-              QStringLiteral(", ") + reason);
+              logged_name(patient.value_or(QStringLiteral("FNAME"), DbMissing{})) + QStringLiteral(", ") +
+              logged_name(patient.value_or(QStringLiteral("LNAME"), DbMissing{})) + QStringLiteral(", ") + reason);
     return {.success = true, .checkin_number = checkin_number};
   } catch (const OdbcError& error) {
     log::error(QStringLiteral("Database error during check-in insertion: ") + error.diagnostic().text());

@@ -119,9 +119,11 @@ ReceiptLabels CheckinFlow::receipt_labels() const {
 void CheckinFlow::show_success(const Patient& patient, const CheckinOutcome& outcome) {
   const QStringList names = {shown_text(customer_text(patient.value_or(QStringLiteral("FNAME"), DbMissing{}))),
                              shown_text(customer_text(patient.value_or(QStringLiteral("LNAME"), DbMissing{})))};
+  // One line, whose blanks stay single where a name part has no value.
   QString success = fill_placeholders(kiosk_.translate(outcome.new_customer ? QStringLiteral("New customer checked in: {0} {1}")
                                                                     : QStringLiteral("Customer checked in: {0} {1}")),
-                                      names);
+                                      names)
+                        .simplified();
   // The number the pharmacy calls the customer by, also when no receipt reaches them.
   if (const std::optional<std::int64_t> number = outcome.record.checkin_number) {
     success += QLatin1Char('\n') + fill_placeholders(kiosk_.translate(QStringLiteral("Your check-in number is {0}.")),

@@ -33,8 +33,11 @@ QString field_text(const Patient& patient, const QString& name) {
 // out in the customer's language, so that 03/07/1985 cannot be read as 3 July.
 QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
   const QString indent(8, QLatin1Char(' '));
-  return QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Name")) + QStringLiteral(": ") +
-         field_text(patient, QStringLiteral("FNAME")) + QLatin1Char(' ') + field_text(patient, QStringLiteral("LNAME")) +
+  // A name part with no value leaves no blank of its own behind.
+  const QString name =
+      (field_text(patient, QStringLiteral("FNAME")) + QLatin1Char(' ') + field_text(patient, QStringLiteral("LNAME")))
+          .trimmed();
+  return QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Name")) + QStringLiteral(": ") + name +
          QLatin1Char('\n') + indent + kiosk.translate(QStringLiteral("Date of Birth")) + QStringLiteral(": ") +
          shown_text(dob_for_customer(patient.value_or(QStringLiteral("DOB"), DbMissing{}),
                                      kiosk.current_language)) +

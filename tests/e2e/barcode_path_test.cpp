@@ -2,6 +2,7 @@
 #include "e2e/kiosk_end_to_end.h"
 #include "support/printed_receipt.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
@@ -161,6 +162,40 @@ TEST_F(BarcodePath, NoInTheConfirmationMakesNoCheckin) {
   EXPECT_EQ(message, "Check-in cancelled. Please try again or contact staff.");
   EXPECT_TRUE(log.contains("INFO - Displaying error message: Check-in cancelled. Please try again or contact staff."));
   expect_no_checkin();
+}
+
+// A first name the database holds as NULL is nothing wherever the customer reads their name: the
+// confirmation, the success box and the printed receipt show the last name alone, with no "None"
+// and no blank left over; the log line says None, not an initial N.
+TEST_F(BarcodePath, ANullFirstNameIsNothingWhereverTheNameIsShown) {
+  server.exec(own_store, QStringLiteral("INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB) VALUES "
+                                        "(1201, NULL, 'DIAZ', '1985-03-07 00:00:00.000')"));
+  QString details;
+  answerer.expect("Confirm Customer Information", [&details](QWidget* window) {
+    if (const auto* label = window->findChild<QLabel*>(QStringLiteral("PatientDetails"))) details = label->text();
+    ModalAnswerer::click_button("Yes")(window);
+  });
+  QString success;
+  answer_success(&success);
+  scan("1-1201");
+
+  EXPECT_TRUE(details.contains(QStringLiteral("Name: DIAZ\n"))) << details.toStdString();
+  EXPECT_EQ(success, "Customer checked in: DIAZ\nYour check-in number is 2.\n"
+      "Please have a seat; the pharmacy team will call your number.");
+  EXPECT_TRUE(testing::prints_receipt(only_receipt(), 2,
+                                      "Customer checked in:\n"
+                                      "DIAZ\n"
+                                      "Date of Birth: 03/07/1985 (March 7, 1985)\n"
+                                      "Your prescriptions at this store:\n"
+                                      "No prescriptions are waiting for you right now.\n"
+                                      "New prescriptions from your doctor: 0\n"
+                                      "Staff: check-in 2, patient 1201, kiosk checkin",
+                                      true));
+  EXPECT_TRUE(log.contains("INFO - Check-in record inserted: 1201, None, D., kiosk checkin"))
+      << log.lines().join("\n").toStdString();
+  const std::vector<CheckinRow> rows = checkins();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].first_name.isNull());  // the record keeps the NULL
 }
 
 }  // namespace
