@@ -104,6 +104,14 @@ void KioskEndToEnd::tap_on_number_pad(const QString& digits) {
   QTest::mouseClick(kiosk.submit_button, Qt::LeftButton);
 }
 
+void KioskEndToEnd::add_twins() {
+  server.exec(own_store, R"sql(
+    INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES
+      (1003, 'ANA', 'TWIN', '2001-04-04 00:00:00.000', '555-010-4444'),
+      (1004, 'JOSE', 'TWIN', '2001-04-04 00:00:00.000', '555-010-4444');
+  )sql");
+}
+
 ModalAnswerer::Action KioskEndToEnd::type_on_keypad(const QString& text) {
   return [text](QWidget* window) {
     QStringList keys;

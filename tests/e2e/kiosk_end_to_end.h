@@ -59,6 +59,9 @@ class KioskEndToEnd : public ::testing::Test {
   void scan(const QString& text) { screen->scan(text); }
   // The customer taps `digits` on the home page's number pad, then Submit.
   void tap_on_number_pad(const QString& digits);
+  // Twins in the own store: ANA TWIN (1003) and JOSE TWIN (1004), born 04/04/2001, one phone
+  // ending in 4444.
+  void add_twins();
 
   StandinServer server;  // first: it sets up ODBC before anything uses it
   StandinDatabase own_store = server.add_store_database("store-one", "pharmacy");

@@ -117,11 +117,7 @@ TEST_F(KioskMetricsEndToEnd, EachVisitCountsOnceByHowItEnded) {
 // Twins matching the date of birth and the phone digits are no "found": the look-up counts as
 // several, whether the first name then tells them apart or the customer is sent to the staff.
 TEST_F(KioskMetricsEndToEnd, SeveralCustomersCountAsSeveralNotAsFound) {
-  server.exec(own_store, R"sql(
-    INSERT INTO PATIENT (PATIENTNO, FNAME, LNAME, DOB, PHONE) VALUES
-      (1003, 'ANA', 'TWIN', '2001-04-04 00:00:00.000', '555-010-4444'),
-      (1004, 'JOSE', 'TWIN', '2001-04-04 00:00:00.000', '555-010-4444');
-  )sql");
+  add_twins();
   const auto first_name = [](QStringList keys) {
     return [keys](QWidget* window) {
       click_keys(window, keys);

@@ -43,16 +43,24 @@ void scanner_types(QWidget* window, const QString& text) {
   keys.enter();
 }
 
-// A person's: a pause before every key, the Return included.
+// A person's: a pause before every key, the Return included; a tab character is the Tab key.
 void person_types(QWidget* window, const QString& text) {
   QWindow* handle = window->windowHandle();
   ASSERT_NE(handle, nullptr);
   for (QChar c : text) {
     QTest::qWait(kPersonKeyMs);
-    QTest::keyClick(handle, c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    if (c == u'\t') {
+      QTest::keyClick(handle, Qt::Key_Tab);
+    } else {
+      QTest::keyClick(handle, c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    }
   }
   QTest::qWait(kPersonKeyMs);
   QTest::keyClick(handle, Qt::Key_Return);
+}
+
+ModalAnswerer::Action a_person_types(const char* text) {
+  return [text](QWidget* window) { person_types(window, QString::fromLatin1(text)); };
 }
 
 class RightPerson : public KioskEndToEnd {
@@ -244,17 +252,55 @@ TEST_F(RightPerson, TheScannedFlowStartsInTheCurrentLanguage) {
   expect_no_checkin();
 }
 
-// A person typing on a keyboard, slowly and ending in Return, still reaches the dialog that has
-// the focus: the phone digits, then Return for OK.
-TEST_F(RightPerson, APersonsTypingStillReachesTheDialog) {
-  answerer.expect("Enter Phone Number", [](QWidget* window) { person_types(window, QStringLiteral("1234")); });
-  answer_confirmation_yes();
-  QString success;
-  answer_success(&success);
-  scan("01021990");
-  wait_for_the_flows();
-  EXPECT_EQ(checked_in(), std::vector<std::int64_t>{1001});
-  EXPECT_FALSE(log.contains_prefix("INFO - A scan ended"));
+// A person typing on a keyboard, slowly and ending in Return, still reaches every dialog that
+// has the focus: the digits or the name go into its field and Return presses its default button,
+// the confirmation's Yes and the new-customer question's No included.
+TEST_F(RightPerson, APersonsTypingStillReachesEveryDialog) {
+  add_twins();
+  struct Case {
+    const char* label;
+    const char* entry;
+    std::vector<std::pair<const char*, ModalAnswerer::Action>> windows;  // in the order they open
+    std::int64_t checked_in;
+    const char* success;
+  };
+  const char* const jane = "Customer checked in: JANE DOE\n";
+  const Case cases[] = {
+      {"the phone digits", "01021990",
+       {{"Enter Phone Number", a_person_types("1234")}, {"Confirm Customer Information", a_person_types("")}},
+       1001, jane},
+      {"the birth year", "1001",
+       {{"Enter Birth Year", a_person_types("1990")}, {"Confirm Customer Information", a_person_types("")}},
+       1001, jane},
+      {"the house number after No by Return", "01021990",
+       {{"Enter Phone Number", a_person_types("0000")},
+        {"New Customer?", a_person_types("")},
+        {"Enter Address Number", a_person_types("123")},
+        {"Confirm Customer Information", a_person_types("")}},
+       1001, jane},
+      {"the first name of a twin", "04042001",
+       {{"Enter Phone Number", a_person_types("4444")},
+        {"Enter First Name", a_person_types("ANA")},
+        {"Confirm Customer Information", a_person_types("")}},
+       1003, "Customer checked in: ANA TWIN\n"},
+      {"a new customer's names and phone", "07071977",
+       {{"Enter Phone Number", a_person_types("0000")},
+        {"New Customer?", ModalAnswerer::click_button("Yes")},
+        {"New Customer Information", a_person_types("ANN\tLEE\t5550104321")}},
+       0, "New customer checked in: ANN LEE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.exec(checkin_db, "DELETE FROM patient_checkins");
+    for (const auto& [title, action] : c.windows) answerer.expect(title, action);
+    QString success;
+    answer_success(&success);
+    scan(QString::fromLatin1(c.entry));
+    wait_for_the_flows();
+    EXPECT_TRUE(success.startsWith(QString::fromLatin1(c.success))) << success.toStdString();
+    EXPECT_EQ(checked_in(), std::vector<std::int64_t>{c.checked_in});
+    EXPECT_FALSE(log.contains_prefix("INFO - A scan ended"));
+  }
 }
 
 // Twins on one household phone and address: the kiosk shows no name, asks for the first name
