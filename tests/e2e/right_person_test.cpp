@@ -108,6 +108,7 @@ class RightPerson : public KioskEndToEnd {
 // window, its Enter presses nothing, the first customer's flow ends as the walk-away reset ends
 // it, and the second customer's flow starts from the home page.
 TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
+  add_twins();
   struct Case {
     const char* label;
     const char* first_entry;
@@ -119,6 +120,22 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
       {"the confirmation", "1-1001",
        [&] { answerer.expect("Confirm Customer Information", scan_over); }, {1002}},
       {"the phone dialog", "01021990", [&] { answerer.expect("Enter Phone Number", scan_over); },
+       {1002}},
+      {"the birth-year dialog", "1001", [&] { answerer.expect("Enter Birth Year", scan_over); }, {1002}},
+      {"the new-customer question", "01021990",
+       [&] {
+         answerer.expect("Enter Phone Number", type_on_keypad("0000"));
+         answerer.expect("New Customer?", scan_over);
+       },
+       {1002}},
+      {"a twin's first-name dialog", "04042001",
+       [&] {
+         answerer.expect("Enter Phone Number", type_on_keypad("4444"));
+         answerer.expect("Enter First Name", [scan_over](QWidget* window) {
+           click_keys(window, {"A", "N"});
+           scan_over(window);
+         });
+       },
        {1002}},
       {"the registration", "04041980",
        [&] {
@@ -179,10 +196,10 @@ TEST_F(RightPerson, AScanOverAnOpenWindowStartsTheNextCustomersFlow) {
     log.clear();
     ++case_number;
   }
-  EXPECT_EQ(case_number, 7);
-  // Every customer who confirmed while the network printer was set got their receipt: the six
+  EXPECT_EQ(case_number, 10);
+  // Every customer who confirmed while the network printer was set got their receipt: the nine
   // second customers and the first one whose success box the scan closed.
-  EXPECT_TRUE(printer.wait_for_connections(7));
+  EXPECT_TRUE(printer.wait_for_connections(10));
   // Never the first customer's on-screen receipt: only the second one's was shown.
   EXPECT_FALSE(answerer.seen_titles().count("Virtual Printer Output") > 1);
 }
