@@ -169,8 +169,10 @@ bool AudioGuide::handle_key(QWidget* receiver, QKeyEvent* event) {
   }
   since_key_.start();
   speech_->interrupt();
-  // A window that opened a moment ago may not have been announced yet: its own controls count.
-  if (current_ && current_->window() != top_window()->window()) {
+  // A window that opened a moment ago may not have been announced yet, and a page built anew (a
+  // language touched) has taken the control the customer was at with the old one: the control
+  // with the focus counts.
+  if (!current_ || !current_->isVisible() || current_->window() != top_window()->window()) {
     QWidget* focus = QApplication::focusWidget();
     current_ = focus != nullptr && focus->window() == top_window()->window() && is_control(focus) ? focus : nullptr;
   }

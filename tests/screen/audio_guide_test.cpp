@@ -156,6 +156,19 @@ TEST_F(AudioGuideTest, TypedKeysAreSpokenAndEnterInTheFieldHandsTheEntryOn) {
   EXPECT_EQ(record.texts().mid(record.texts().size() - 3), (QStringList{"7", "Hyphen", "1"}));
   press(Qt::Key_Return);
   EXPECT_EQ(entered, QStringList{QStringLiteral("7-1")});
+
+  // A language touched rather than chosen by keypad builds the page anew, main input and all:
+  // Enter in the new main input still hands its entry on.
+  QPushButton* spanish = nullptr;
+  for (auto* button : kiosk().findChildren<QPushButton*>(QStringLiteral("LanguageButton"))) {
+    if (button->text() == QString::fromUtf8("Español")) spanish = button;
+  }
+  ASSERT_NE(spanish, nullptr);
+  QTest::mouseClick(spanish, Qt::LeftButton);
+  ASSERT_EQ(kiosk().current_language, QStringLiteral("es"));
+  QTest::keyClicks(kiosk().main_input, QStringLiteral("1002"));
+  press(Qt::Key_Return);
+  EXPECT_EQ(entered, (QStringList{QStringLiteral("7-1"), QStringLiteral("1002")}));
 }
 
 TEST_F(AudioGuideTest, EscapeStopsTheVoiceAndEveryKeyInterruptsFirst) {
