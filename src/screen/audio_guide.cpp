@@ -56,7 +56,9 @@ QString AudioGuide::t(const char* key) const { return kiosk_.translate(QString::
 void AudioGuide::say(const QString& text) {
   if (!active_) return;
   if (speech_->language() != kiosk_.current_language) speech_->set_language(kiosk_.current_language);
-  speech_->say(spoken_form(text, kiosk_.current_language));
+  speech_->say(spoken_form(
+      text, kiosk_.current_language,
+      kiosk_.translate(QStringLiteral("eight digits: two for the month, two for the day and four for the year"))));
 }
 
 void AudioGuide::start() {

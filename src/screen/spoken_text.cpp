@@ -8,7 +8,7 @@
 
 namespace kiosk {
 
-QString spoken_form(const QString& shown, const QString& language) {
+QString spoken_form(const QString& shown, const QString& language, const QString& date_form_words) {
   static const QRegularExpression date(QStringLiteral(R"((\d{2})/(\d{2})/(\d{4})(\s*\(([^)]*)\))?)"));
   QString text;
   qsizetype from = 0;
@@ -25,11 +25,14 @@ QString spoken_form(const QString& shown, const QString& language) {
     from = match.capturedEnd();
   }
   text += shown.mid(from);
+  // Eight letters that an engine would spell out, or read as a word.
+  static const QRegularExpression date_form(QStringLiteral(R"(\bMMDD(?:YYYY|AAAA)\b)"));
+  text.replace(date_form, date_form_words);
 
   text.replace(QChar(0x2014), QStringLiteral(", "));  // em dash
   text.replace(QChar(0x2013), QStringLiteral(", "));  // en dash
   text.replace(QChar(0x2026), QStringLiteral("."));   // ellipsis
-  static const QRegularExpression brackets(QStringLiteral(R"(\s*[()\[\]]\s*)"));
+  static const QRegularExpression brackets(QStringLiteral(R"(\s*[()\[\]\x{FF08}\x{FF09}]\s*)"));  // also （ ）
   text.replace(brackets, QStringLiteral(", "));
   text.replace(u'/', u' ');
   static const QRegularExpression pause(QStringLiteral(R"([ \t]*,[ \t,]*)"));

@@ -2,11 +2,14 @@
 // languages of the shipped DTLang.json: each box says what happened and, on its own line in the
 // customer's language, what to do next; a fixed text stays as it is; no line is a raw key.
 #include "e2e/kiosk_end_to_end.h"
+#include "screen/audio_guide.h"
+#include "screen/speech_service.h"
 #include "screen/translations.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 #include <functional>
 
@@ -99,6 +102,43 @@ TEST_F(FailureWords, EveryBoxSaysWhatToDoNextInTheCustomersLanguage) {
       if (language != QLatin1String("en")) {
         EXPECT_NE(shown.last(), QString::fromUtf8(c.next_key));
       }
+    }
+  }
+  expect_no_checkin();
+}
+
+// A customer listening to the audio guidance hears those boxes too: the typing form of a date of
+// birth, which the boxes show as MMDDYYYY (MMDDAAAA in Spanish), is said in the language's words,
+// never spelled out.
+TEST_F(FailureWords, AListenerHearsTheDateFormInWords) {
+  SpokenRecord record;
+  screen->kiosk().audio_guide->speech().record_into(&record);
+  QTest::keyClick(screen->kiosk().main_input.data(), Qt::Key_F1);
+  QTest::qWait(10);
+  ASSERT_TRUE(screen->kiosk().audio_guide->active());
+  const char* const kDateFormWords = "eight digits: two for the month, two for the day and four for the year";
+  for (const char* code : {"en", "sch", "tch", "es"}) {
+    SCOPED_TRACE(code);
+    language = QString::fromLatin1(code);
+    screen->kiosk().change_language(language);
+    // A barcode of odd shape, and a day that does not exist.
+    for (const char* entry : {"1-2-3", "02301990"}) {
+      SCOPED_TRACE(entry);
+      QString said;
+      answerer.expect(tr("Error"), [&record, &said](QWidget* window) {
+        QTest::qWait(50);  // said once it has laid itself out
+        said = record.all_text();
+        ModalAnswerer::accept()(window);
+      });
+      // The kiosk's window active again after the last box, as a window manager makes it.
+      QWidget* page = screen->kiosk().window();
+      page->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+      record.clear();
+      scan(QString::fromLatin1(entry));
+      EXPECT_TRUE(answerer.all_used());
+      EXPECT_TRUE(said.contains(tr(kDateFormWords))) << said.toStdString();
+      EXPECT_FALSE(said.contains(QStringLiteral("MMDD"))) << said.toStdString();
     }
   }
   expect_no_checkin();

@@ -134,6 +134,7 @@ const QStringList kKeys = {
     "There is nothing to choose here.",
     "Entry box for your pickup code, or for your date of birth as eight digits: two for the month, two "
     "for the day and four for the year",
+    "eight digits: two for the month, two for the day and four for the year",
     "text box",
     "selected for typing",
     "empty",

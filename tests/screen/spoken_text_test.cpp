@@ -13,6 +13,7 @@ TEST(SpokenForm, TurnsWhatIsShownIntoWhatIsHeard) {
     const char* shown;
     const char* language;
     const char* heard;
+    const char* date_form_words = "eight digits";
   };
   const Case cases[] = {
       {"a date in words", "Date of Birth: 03/07/1985", "en", "Date of Birth: March 7, 1985."},
@@ -25,13 +26,23 @@ TEST(SpokenForm, TurnsWhatIsShownIntoWhatIsHeard) {
        "Customer checked in: Ana Diaz. Your check-in number is 7."},
       {"dashes and ellipses as pauses", "Ready for pickup: 2 — at the counter\nOne moment, please…", "en",
        "Ready for pickup: 2, at the counter. One moment, please."},
-      {"brackets as pauses", "Date Of Birth (MMDDYYYY)", "en", "Date Of Birth, MMDDYYYY."},
+      {"brackets as pauses", "Scan Barcode (or type) [here]", "en", "Scan Barcode, or type, here."},
+      // The typing form of a date, which an engine would spell, in the words of the language.
+      {"the date's typing form in words", "Please type your date of birth (MMDDYYYY) or pickup code.", "en",
+       "Please type your date of birth, eight digits: month, day, year, or pickup code.",
+       "eight digits: month, day, year"},
+      {"the Spanish typing form", "Ingrese su fecha de nacimiento en el formato MMDDAAAA.", "es",
+       "Ingrese su fecha de nacimiento en el formato ocho dígitos.", "ocho dígitos"},
+      {"full-width brackets as pauses", "请输入您的出生日期（MMDDYYYY）或取药码。", "sch",
+       "请输入您的出生日期, 八位数字, 或取药码。", "八位数字"},
+      {"only the form itself", "MMDDYYYYY and XMMDDYYYY stay", "en", "MMDDYYYYY and XMMDDYYYY stay."},
       {"a Chinese sentence keeps its stop", "您的签到已完成。", "sch", "您的签到已完成。"},
       {"empty lines are dropped", "Error\n\n", "en", "Error."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(spoken_form(QString::fromUtf8(c.shown), QString::fromLatin1(c.language)), QString::fromUtf8(c.heard));
+    EXPECT_EQ(spoken_form(QString::fromUtf8(c.shown), QString::fromLatin1(c.language), QString::fromUtf8(c.date_form_words)),
+              QString::fromUtf8(c.heard));
   }
 }
 
