@@ -3,6 +3,7 @@
 // out-of-service page and is tried again on a schedule until the kiosk can serve.
 #include "app/background_window.h"
 
+#include "app/background_picture.h"
 #include "app/page_windows.h"
 #include "app/panel_shadow.h"
 #include "odbc/odbc.h"
@@ -33,7 +34,6 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -43,6 +43,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSizeF>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,17 +63,6 @@ constexpr int kStaffWindowRecheckMs = 1000;
 
 // The kiosk's brand teal: what the window shows until its picture and screen are there.
 const QColor kBackdropColour(11, 85, 99);
-
-// The background picture decoded at the size the window shows it (a JPEG decodes faster scaled);
-// a picture that is not one gives a null image.
-QImage decode_background(const QString& path, QSize shown) {
-  QImageReader reader(path);
-  const QSize full = reader.size();
-  if (full.isValid() && !shown.isEmpty() && full.width() > shown.width() && full.height() > shown.height()) {
-    reader.setScaledSize(full.scaled(shown, Qt::KeepAspectRatioByExpanding));
-  }
-  return reader.read();
-}
 
 // A configuration value as the log prints it: text as it is, no value as "None", true and false
 // capitalised, numbers and the rest in their JSON form.
@@ -179,10 +169,11 @@ void BackgroundWindow::start_database_check() {
   };
   auto result = std::make_shared<Result>();
   const QString picture = background_.isNull() ? bg_image_path : QString();
-  const QSize shown = size();
+  // The label covers the window: the picture is decoded at the window's size in device pixels.
+  const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
   database_check_.reset(QThread::create([result, config = config, limits = database_time_limits_, picture, shown] {
     result->connections = check_both_databases(config, limits);
-    if (!picture.isEmpty()) result->background = decode_background(picture, shown);
+    if (!picture.isEmpty()) result->background = decode_background_picture(picture, shown);
   }));
   connect(database_check_.get(), &QThread::finished, this, [this, result] {
     database_check_->wait();
@@ -450,8 +441,10 @@ bool BackgroundWindow::build_window() {
   auto* central = new CentralWidget([this] { place_background_and_enclosure(); }, this);
   setCentralWidget(central);
 
-  background_label = new QLabel(central);
-  background_label->setPixmap(QPixmap::fromImage(background_));  // an undecodable image leaves it empty
+  background_label = new BackgroundLabel(central);
+  // The pixmap takes over the decoded picture in its own format: no copy is made. An
+  // undecodable image leaves the label empty.
+  background_label->setPixmap(QPixmap::fromImage(std::move(background_), Qt::NoFormatConversion));
   background_label->setScaledContents(true);
   // The background only fills what the window has. Left to its pixmap's size hint it would make
   // the window's minimum the picture's height plus the enclosure's (1986 rows for a 1080-row

@@ -180,7 +180,7 @@ class BackgroundWindow : public QMainWindow {
   std::unique_ptr<PageWindows> page_windows_;
   QPointer<StaffExit> page_staff_exit_;
   std::unique_ptr<QThread> database_check_;
-  QImage background_;  // decoded on the worker thread, at the size shown
+  QImage background_;  // decoded on the worker thread, at the size shown, until the label takes it
 };
 
 }  // namespace kiosk
