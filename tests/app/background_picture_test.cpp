@@ -33,6 +33,19 @@ int largest_difference(const QImage& a, const QImage& b) {
   return largest;
 }
 
+#ifdef Q_OS_LINUX
+// Converting a whole screen's picture with QImage would start a thread per core, each keeping its
+// stack and allocator arena for the rest of the run: the decoding makes none. (First in this file, so
+// that no other test has started Qt's threads before it.)
+TEST(BackgroundPicture, DecodingTheDesignStartsNoThreads) {
+  const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+  const qsizetype before = threads();
+  const QImage picture = decode_background_picture(design_picture(), QSize(1920, 1080));
+  EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+  EXPECT_EQ(threads(), before);
+}
+#endif
+
 // The design's JPEG at every shown size comes out at that size, three bytes a pixel, with the
 // colours a QLabel would have shown after stretching the whole picture (a JPEG scaled down while
 // it decodes may differ by a level or two, invisibly).
