@@ -41,8 +41,15 @@ ModalBackdrop::~ModalBackdrop() { paint_window_again(); }
 
 void ModalBackdrop::paint_window_again() {
   release_.stop();
-  // Enabling updates again repaints the whole window, with whatever changed meanwhile.
-  if (QWidget* window = held_window_) window->setUpdatesEnabled(true);
+  // Painted at once, with whatever changed meanwhile: enabling updates again only asks for a
+  // later repaint, and Qt drops that request when the window already has a region waiting to be
+  // painted (one that came while its painting was held), so that under a real window system the
+  // window kept what it showed before the box (no dimming, a closed box's picture) until
+  // something else painted it.
+  if (QWidget* window = held_window_) {
+    window->setUpdatesEnabled(true);
+    window->repaint();
+  }
   held_window_ = nullptr;
 }
 

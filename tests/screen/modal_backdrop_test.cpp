@@ -2,6 +2,7 @@
 // never left unpainted, whether the box paints, never shows, or goes first.
 #include "screen/modal_backdrop.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QTest>
@@ -48,6 +49,30 @@ TEST_F(BackdropHold, TheWindowIsPaintedAgainOnceTheBoxHasPainted) {
   box.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.updatesEnabled(); }, 5000));
   EXPECT_GT(box_paints.paints, 0);
+}
+
+// The window really is painted again, the backdrop with it, also when something on it changed
+// while its painting was held (a field emptied, the "One moment, please…" veil gone): the window
+// then has a region waiting to be painted already, and a repaint merely asked for later never came.
+TEST_F(BackdropHold, TheBackdropIsPaintedOnceTheBoxHasPaintedAfterAChangeWhileHeld) {
+  QWidget veil(&window);
+  veil.setGeometry(window.rect());
+  veil.show();
+  QTest::qWait(50);
+  for (const bool change_while_held : {false, true}) {
+    SCOPED_TRACE(change_while_held ? "a change while held" : "no change");
+    ModalBackdrop backdrop(&window, ModalBackdrop::Shade::dim, &box);
+    PaintCount backdrop_paints;
+    backdrop.installEventFilter(&backdrop_paints);
+    if (change_while_held) {
+      veil.setVisible(!veil.isVisible());
+      QCoreApplication::processEvents();  // the window's repaint comes, and is held
+    }
+    box.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.updatesEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop_paints.paints > 0; }, 1000));
+    box.hide();
+  }
 }
 
 TEST_F(BackdropHold, ABoxThatNeverShowsHoldsTheWindowOnlyBriefly) {
