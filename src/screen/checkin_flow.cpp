@@ -95,13 +95,14 @@ void CheckinFlow::finish_receipt(PendingReceipt pending, const Receipt& receipt)
       run_database_step(kiosk_, [sending = std::move(pending.sending)] { return sending->wait(); });
   kiosk_.visit_metrics.printed(printed);
   if (receipt_printed(printed)) return;
-  // What happened, in words a customer knows, and where the receipt is instead.
   const bool no_paper = printed.last_status && printed.last_status->paper_end;
+  // What happened, in words a customer knows, and that the receipt comes on the screen once this
+  // box is closed (not before: the box is modal).
   kiosk_.show_error_message(kiosk_.translate(
-      no_paper ? QStringLiteral("The receipt printer is out of paper. Your receipt is on the screen now; please show "
-                                "it at the pharmacy counter.")
-               : QStringLiteral("The receipt printer is not working right now. Your receipt is on the screen now; "
-                                "please show it at the pharmacy counter.")));
+      no_paper ? QStringLiteral("The receipt printer is out of paper. Press OK to see your receipt on the screen, "
+                                "and show it at the pharmacy counter.")
+               : QStringLiteral("The receipt printer is not working right now. Press OK to see your receipt on the "
+                                "screen, and show it at the pharmacy counter.")));
   show_on_screen(receipt);
 }
 

@@ -68,8 +68,8 @@ const QStringList kKeys = {
     "Your check-in number is {0}.",
     "We could not finish your check-in. Please try again, or see the pharmacy staff.",
     "An unexpected error occurred. Please try again.",
-    "The receipt printer is out of paper. Your receipt is on the screen now; please show it at the pharmacy counter.",
-    "The receipt printer is not working right now. Your receipt is on the screen now; please show it at the "
+    "The receipt printer is out of paper. Press OK to see your receipt on the screen, and show it at the pharmacy counter.",
+    "The receipt printer is not working right now. Press OK to see your receipt on the screen, and show it at the "
     "pharmacy counter.",
     "Please have a seat; the pharmacy team will call your number.",
     "Please have a seat; the pharmacy team will call your name.",
@@ -310,6 +310,12 @@ TEST(DtlangFile, HasEveryKeyInEveryLanguageWithItsPlaceholders) {
       if (!kKeys.contains(it.key())) extra << it.key();
     }
     EXPECT_EQ(extra, QStringList{});
+    // A text that tells the customer which button to press names it as the button reads.
+    for (const QString& key : kKeys) {
+      if (key.contains(QLatin1String("Press OK"))) {
+        EXPECT_TRUE(texts[key].contains(texts["OK"])) << key.toStdString();
+      }
+    }
     // Keys that share a keypad or a box are told apart by their texts.
     for (const auto& [a, b] : {std::pair{"Back", "Clear"}, {"Space", "Backspace"}, {"Yes", "No"}, {"OK", "Cancel"}}) {
       EXPECT_NE(texts[a], texts[b]) << a << " / " << b;

@@ -30,10 +30,10 @@ using testing::CapturingPrinter;
 
 const QByteArray kEnd = QByteArray::fromHex("1B6405 1B69 1B6D");      // feed 5 lines, the two cuts
 const QString kFallbackKey = QStringLiteral(
-    "The receipt printer is not working right now. Your receipt is on the screen now; please show it at the pharmacy "
+    "The receipt printer is not working right now. Press OK to see your receipt on the screen, and show it at the pharmacy "
     "counter.");
 const QString kNoPaperKey = QStringLiteral(
-    "The receipt printer is out of paper. Your receipt is on the screen now; please show it at the pharmacy counter.");
+    "The receipt printer is out of paper. Press OK to see your receipt on the screen, and show it at the pharmacy counter.");
 const QString kReceipt = QStringLiteral(
     "Customer checked in:\nAna Peña (12345)\nDate of Birth: 03/07/1961\nRX Information:\n"
     "{'Ready for Pickup': 3, 'Billing': 0, 'Dispensing': 1, 'Filed Rx': 0}\nNo. of New RX: None\n"

@@ -56,9 +56,9 @@ QString test_translations_json() {
       "Customer checked in: {0} {1}", "Your check-in number is {0}.",
       "We could not finish your check-in. Please try again, or see the pharmacy staff.",
       "An unexpected error occurred. Please try again.",
-      "The receipt printer is out of paper. Your receipt is on the screen now; please show it at the pharmacy "
+      "The receipt printer is out of paper. Press OK to see your receipt on the screen, and show it at the pharmacy "
       "counter.",
-      "The receipt printer is not working right now. Your receipt is on the screen now; please show it at the "
+      "The receipt printer is not working right now. Press OK to see your receipt on the screen, and show it at the "
       "pharmacy counter.",
       "Please have a seat; the pharmacy team will call your number.",
       "Please have a seat; the pharmacy team will call your name.", "Customer checked in",
