@@ -1,5 +1,7 @@
 #include "screen/readable_text.h"
 
+#include "screen/box_icon.h"
+
 #include "shell/placeholder_text.h"
 
 #include <QFontMetrics>
@@ -190,6 +192,28 @@ QLabel* take_over_text(QMessageBox& box, QGridLayout& grid) {
   return text;
 }
 
+// Puts the kiosk's own picture of the box's kind where the box's icon stands, two lines of its
+// text high: the toolkit's icon is the platform theme's, a small picture in another look. The
+// box's own icon label stays, hidden; the box keeps its icon(), by which it is known.
+void take_over_icon(QMessageBox& box, QGridLayout& grid, QLabel& text) {
+  if (box.icon() == QMessageBox::NoIcon) return;
+  text.ensurePolished();  // its type is the style sheet's
+  if (box.findChild<QLabel*>(QStringLiteral("BoxIcon"), Qt::FindDirectChildrenOnly) != nullptr) return;
+  auto* own = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  const int index = own != nullptr ? grid.indexOf(own) : -1;
+  if (index < 0) return;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid.getItemPosition(index, &row, &column, &rows, &columns);
+  const int size = 2 * text.fontMetrics().height();
+  auto* icon = new QLabel(&box);
+  icon->setObjectName(QStringLiteral("BoxIcon"));
+  icon->setPixmap(box_icon_picture(box.icon(), size, box.devicePixelRatioF()));
+  icon->setFixedSize(size, size);
+  grid.removeWidget(own);
+  own->hide();
+  grid.addWidget(icon, row, column, rows, columns, Qt::AlignTop | Qt::AlignHCenter);
+}
+
 // The lines `label` takes for `text` at `width`, counted in the height of the whole text on one
 // line (a line of Chinese, drawn in the fallback face, is taller than one of Latin letters).
 int lines_at(QLabel& label, const QString& text, int width) {
@@ -282,6 +306,7 @@ void make_box_readable(QMessageBox& box) {
   if (screen != nullptr) {
     box_room = std::min(usable_screen_area(screen).width(), toolkit_box_ceiling(screen->availableGeometry().width()));
   }
+  take_over_icon(box, *grid, *text);
   fit_wrapped_text(text, kReadableTextWidth);
   grid->activate();
   const int around_text = grid->totalMinimumSize().width() - text->width();

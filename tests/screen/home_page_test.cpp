@@ -492,6 +492,18 @@ TEST_F(HomePage, BoxesOpenBelowTheInputGroupAndEmptyTheInput) {
     answerer.expect(c.title, [&](QWidget* window) {
       position = window->pos();
       icon = qobject_cast<QMessageBox*>(window)->icon();
+      // The kind is shown by the kiosk's own picture, two lines of the text high, not by the
+      // platform theme's small icon.
+      const auto* platform_icon = window->findChild<QLabel*>("qt_msgboxex_icon_label");
+      EXPECT_TRUE(platform_icon == nullptr || !platform_icon->isVisible());
+      const auto* own_icon = window->findChild<QLabel*>("BoxIcon");
+      const auto* box_text = window->findChild<QLabel*>("BoxText");
+      EXPECT_TRUE(own_icon && box_text);
+      if (own_icon && box_text) {
+        EXPECT_TRUE(own_icon->isVisible());
+        EXPECT_FALSE(own_icon->pixmap().isNull());
+        EXPECT_GE(own_icon->height(), 2 * box_text->fontMetrics().height());
+      }
       text = qobject_cast<QMessageBox*>(window)->text();
       ModalAnswerer::accept()(window);
     });
