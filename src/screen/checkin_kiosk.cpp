@@ -275,10 +275,13 @@ void CheckInKiosk::place_below_input_group(QWidget* window) const {
   const QPoint top_left = input_group->mapToGlobal(QPoint(0, 0));
   QPoint position(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
 
-  // A window that would reach past the screen's edge, or into the margin along it, moves back
-  // just far enough to show whole: below the input group of a 1080-row screen there are about 210
-  // rows left, and the phone and address dialogs with their keypads are taller. On a kiosk without
-  // a keyboard an OK button off the screen cannot be pressed.
+  // A window that would reach past the screen's edge, or into the margin along it, cannot stand
+  // there: below the input group of a 1080-row screen there are about 210 rows left, and the
+  // boxes, the phone and address dialogs with their keypads and the on-screen receipt are taller.
+  // It opens in the middle of the page instead, as the kiosk's questions do, inside the screen:
+  // pushed up just far enough it would stand over half of Submit and of the number pad at the
+  // page's lower left, and on a kiosk without a keyboard an OK button off the screen cannot be
+  // pressed.
   if (const QScreen* screen = input_group->screen()) {
     const QRect available = usable_screen_area(screen);
     window->ensurePolished();
@@ -287,11 +290,11 @@ void CheckInKiosk::place_below_input_group(QWidget* window) const {
     size = size.expandedTo(window->minimumSize());
     const QWidget* kiosk_window = shown_window(const_cast<CheckInKiosk*>(this));
     size += kiosk_window->frameGeometry().size() - kiosk_window->size();  // the window frame
-    if (position.y() + size.height() > available.bottom() + 1) {
-      position.setY(std::max(available.top(), available.bottom() + 1 - size.height()));
-    }
-    if (position.x() + size.width() > available.right() + 1) {
-      position.setX(std::max(available.left(), available.right() + 1 - size.width()));
+    if (!available.contains(QRect(position, size))) {
+      const QPoint middle = kiosk_window->frameGeometry().center();
+      const auto within = [](int wanted, int first, int last) { return std::max(first, std::min(wanted, last)); };
+      position = QPoint(within(middle.x() - size.width() / 2, available.left(), available.right() + 1 - size.width()),
+                        within(middle.y() - size.height() / 2, available.top(), available.bottom() + 1 - size.height()));
     }
   }
   window->move(position);

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -432,9 +433,11 @@ TEST_F(HomePage, ProcessorWorksForTheOwnStoreAndBoxesFollowTheLanguage) {
   EXPECT_EQ(text, "printer message");
 }
 
-// A window that would reach past the screen's edge below the input group is moved back just far
-// enough to show whole, so its buttons stay within reach of a finger; with room, it keeps its place.
-TEST_F(HomePage, AWindowBelowTheInputGroupStaysOnTheScreen) {
+// A window that would reach past the screen's edge below the input group opens in the middle of
+// the kiosk's window instead, whole inside the screen and clear of the margin along its edge, so
+// its buttons stay within reach of a finger and it does not stand over half of the page's keys;
+// with room, it keeps its place below the input group.
+TEST_F(HomePage, AWindowWithoutRoomBelowTheInputGroupOpensInTheMiddle) {
   const QRect available = screen->input_group->screen()->availableGeometry();
   QDialog dialog(screen.get());
   dialog.setFixedSize(400, 500);
@@ -456,17 +459,22 @@ TEST_F(HomePage, AWindowBelowTheInputGroupStaysOnTheScreen) {
     const QRect placed(dialog.pos(), dialog.size());
     if (c.fits) {
       EXPECT_EQ(placed.topLeft(), below_input_group());
-    } else {
-      // Inside the screen and clear of the margin along its edge.
-      const QRect usable = usable_screen_area(screen->input_group->screen());
-      EXPECT_TRUE(usable.contains(placed)) << placed.x() << "," << placed.y();
-      // The window with its frame (taken to be the kiosk window's own) ends at the margin.
-      const QSize frame = screen->frameGeometry().size() - screen->size();
-      EXPECT_TRUE(placed.bottom() + frame.height() == usable.bottom() ||
-                  placed.right() + frame.width() == usable.right());
-      // Only the coordinate that had to change changes.
-      EXPECT_TRUE(placed.x() == below_input_group().x() || placed.y() == below_input_group().y());
+      continue;
     }
+    // The window with its frame (taken to be the kiosk window's own).
+    const QSize frame = screen->frameGeometry().size() - screen->size();
+    const QRect framed(placed.topLeft(), placed.size() + frame);
+    const QRect usable = usable_screen_area(screen->input_group->screen());
+    EXPECT_TRUE(usable.contains(framed)) << placed.x() << "," << placed.y();
+    // Along each axis in the middle of the kiosk's window, or as near it as the margin allows.
+    const QPoint middle = screen->frameGeometry().center();
+    EXPECT_TRUE(std::abs(framed.center().x() - middle.x()) <= 1 || framed.right() == usable.right() ||
+                framed.left() == usable.left())
+        << framed.center().x() << " for " << middle.x();
+    EXPECT_TRUE(std::abs(framed.center().y() - middle.y()) <= 1 || framed.bottom() == usable.bottom() ||
+                framed.top() == usable.top())
+        << framed.center().y() << " for " << middle.y();
+    EXPECT_NE(placed.topLeft(), below_input_group());
   }
 }
 
