@@ -21,6 +21,8 @@ constexpr double kBarHeightMm = 12.0;
 constexpr double kTextDistanceMm = 5.0;
 constexpr double kMarginMm = 1.0;  // above the bars and below the text
 constexpr double kFontPoints = 14.0;
+// What the pharmacy's scanners expect after the patient number; not something a person reads.
+const QLatin1String kScannerSuffix("+'^'");
 
 int dots_of_mm(double mm) { return static_cast<int>(std::lround(mm * kPrinterDpi / 25.4)); }
 
@@ -81,7 +83,12 @@ QFont barcode_text_font(const QString& family) {
 
 }  // namespace
 
-QString receipt_barcode_data(const QString& patient_no) { return patient_no + QStringLiteral("+'^'"); }
+QString receipt_barcode_data(const QString& patient_no) { return patient_no + kScannerSuffix; }
+
+QString barcode_caption(const QString& data) {
+  if (data.size() > kScannerSuffix.size() && data.endsWith(kScannerSuffix)) return data.chopped(kScannerSuffix.size());
+  return data;
+}
 
 QImage render_code128(const QString& data, const QString& font_family) {
   const Symbol symbol = encode(data);
@@ -94,7 +101,8 @@ QImage render_code128(const QString& data, const QString& font_family) {
 
   const int quiet_zone = dots_of_mm(kQuietZoneMm);
   const int bars_width = symbol.width_modules * kDotsPerModule;
-  const int text_width = metrics.horizontalAdvance(data);
+  const QString caption = barcode_caption(data);
+  const int text_width = metrics.horizontalAdvance(caption);
   const int width = std::max(bars_width, text_width) + 2 * quiet_zone;
   const int bars_top = dots_of_mm(kMarginMm);
   const int bars_bottom = bars_top + dots_of_mm(kBarHeightMm);
@@ -115,7 +123,7 @@ QImage render_code128(const QString& data, const QString& font_family) {
     }
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QPoint((width - text_width) / 2, baseline), data);
+    painter.drawText(QPoint((width - text_width) / 2, baseline), caption);
   }
   return image.convertToFormat(QImage::Format_RGB888);
 }

@@ -26,9 +26,13 @@ class BarcodeError : public std::runtime_error {
 // pharmacy's scanners expect.
 QString receipt_barcode_data(const QString& patient_no);
 
-// The barcode of `data` as printed matter would show it: black bars and the text below them on
-// white, Format_RGB888, dots per metre set to 203 dpi. Up to 10 digits followed by +'^' fit in
-// kPrintableDots. The text is drawn in `font_family`, which the caller has registered (see
+// The line under the bars for `data`: the patient number a customer or a pharmacist reads (and
+// types when a scan fails), without the +'^' that only the scanners need; any other data as it is.
+QString barcode_caption(const QString& data);
+
+// The barcode of `data` as printed matter would show it: black bars, and barcode_caption(data)
+// below them, on white, Format_RGB888, dots per metre set to 203 dpi. Up to 10 digits followed by
+// +'^' fit in kPrintableDots. The text is drawn in `font_family`, which the caller has registered (see
 // receipt/application_font.h). Needs a QGuiApplication on this thread. Throws BarcodeError.
 QImage render_code128(const QString& data, const QString& font_family);
 

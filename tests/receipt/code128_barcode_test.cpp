@@ -8,6 +8,7 @@
 #include "support/zbarimg_scan.h"
 
 #include <QFile>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,51 @@ TEST_F(Code128Barcode, IsDrawnForTheReceiptPrinter) {
   const int digit_height = digit_bottom - digit_top + 1;
   EXPECT_GE(digit_height, 24);
   EXPECT_LE(digit_height, 31);
+}
+
+// The ink below the bars, cropped to its bounding box: the human-readable line as drawn.
+QImage caption_ink(const QImage& image) {
+  int bars_top = 0;
+  while (bars_top < image.height() && !row_has_dark(image, bars_top)) ++bars_top;
+  int first_bar = 0;
+  while (first_bar < image.width() && !dark(image, first_bar, bars_top)) ++first_bar;
+  int y = bars_top;
+  while (y < image.height() && dark(image, first_bar, y)) ++y;
+  QRect ink;
+  for (; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (dark(image, x, y)) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  return image.copy(ink);
+}
+
+// Under the bars a person reads the patient number, as they would type it at the counter; the
+// scanners' +'^' stays in the bars alone. Data without it is shown as it is.
+TEST_F(Code128Barcode, ReadableLineIsThePatientNumberWhileTheBarsCarryTheData) {
+  struct Case {
+    const char* data;
+    const char* readable;
+  };
+  const Case cases[] = {
+      {"1001+'^'", "1001"},
+      {"1234567890+'^'", "1234567890"},
+      {"None+'^'", "None"},
+      {"+'^'", "+'^'"},  // nothing but the suffix: shown, not an empty line
+      {"Peña-7", "Peña-7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    const QString data = QString::fromUtf8(c.data);
+    const QString readable = QString::fromUtf8(c.readable);
+    EXPECT_EQ(barcode_caption(data), readable);
+    const QImage image = render(data);
+    EXPECT_EQ(testing::read_code128(image), data);
+    // Drawn exactly as the line of a barcode whose data is the readable text itself.
+    const QImage drawn = caption_ink(image);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_TRUE(drawn == caption_ink(render(readable))) << "the line under the bars is not " << c.readable;
+  }
 }
 
 TEST_F(Code128Barcode, RefusesDataCode128CannotCarry) {
