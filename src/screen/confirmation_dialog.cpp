@@ -29,10 +29,13 @@ QString field_text(const Patient& patient, const QString& name) {
   return is_missing(value) ? QString() : shown_text(plain_text(value));
 }
 
+// The blanks before each line of the details.
+constexpr int kDetailsIndent = 8;
+
 // The name, and the date of birth as the digits the customer typed followed by the date written
 // out in the customer's language, so that 03/07/1985 cannot be read as 3 July.
 QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
-  const QString indent(8, QLatin1Char(' '));
+  const QString indent(kDetailsIndent, QLatin1Char(' '));
   // A name part with no value leaves no blank of its own behind.
   const QString name =
       (field_text(patient, QStringLiteral("FNAME")) + QLatin1Char(' ') + field_text(patient, QStringLiteral("LNAME")))
@@ -42,6 +45,16 @@ QString patient_details(const CheckInKiosk& kiosk, const Patient& patient) {
          shown_text(dob_for_customer(patient.value_or(QStringLiteral("DOB"), DbMissing{}),
                                      kiosk.current_language)) +
          QLatin1Char('\n') + indent;
+}
+
+// The details' lines are centred with their leading blanks: a margin as wide on the right puts the
+// words themselves in the middle of the dialog, under its heading, instead of a few letters to the
+// right of it and against its right-hand frame. Call whenever the label's type changes.
+void centre_details(QLabel* details) {
+  details->ensurePolished();
+  const int indent = details->fontMetrics().horizontalAdvance(QString(kDetailsIndent, QLatin1Char(' ')));
+  details->setContentsMargins(0, 0, indent, 0);
+  fit_wrapped_text(details);
 }
 
 void add_answer_buttons(CheckInKiosk& kiosk, QDialog& dialog, QVBoxLayout* layout) {
@@ -72,7 +85,7 @@ void fit_details_to_screen(QDialog& dialog, QLabel* details) {
   const int smallest = static_cast<int>(std::lround(pixels / kLargeTextScale));
   while (pixels > smallest && dialog.sizeHint().height() > room) {
     details->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(--pixels));
-    fit_wrapped_text(details);
+    centre_details(details);
     dialog.layout()->invalidate();
   }
 }
@@ -91,7 +104,7 @@ bool confirm_patient_info(CheckInKiosk& kiosk, const Patient& patient) {
   label->setObjectName(QStringLiteral("PatientDetails"));
   label->setTextFormat(Qt::PlainText);  // a name from the database is shown, never interpreted
   label->setAlignment(Qt::AlignCenter);
-  fit_wrapped_text(label);
+  centre_details(label);
   layout->addWidget(label, 0, Qt::AlignHCenter);
   add_instruction(&dialog, layout, kiosk.translate(QStringLiteral("Is this you?")));
   layout->addStretch(1);

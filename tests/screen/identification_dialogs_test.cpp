@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kiosk {
@@ -388,6 +390,20 @@ TEST_F(IdentificationDialogs, ConfirmationDialogShowsTheCustomerAndReportsNo) {
     EXPECT_EQ(label->text(),
               "\n        Name: JANE DOE\n        Date of Birth: 01/02/1990 (January 2, 1990)\n        ");
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+    // The words, blanks aside, stand in the middle of the dialog, under its heading.
+    const QImage drawn = label->grab().toImage();
+    int first_ink = drawn.width();
+    int last_ink = -1;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        if (qGray(drawn.pixel(x, y)) >= 128) continue;
+        first_ink = std::min(first_ink, x);
+        last_ink = std::max(last_ink, x);
+      }
+    }
+    ASSERT_GE(last_ink, 0);
+    const double words_middle = label->mapTo(window, QPoint(0, 0)).x() + (first_ink + last_ink) / 2.0 / drawn.devicePixelRatio();
+    EXPECT_NEAR(words_middle, window->width() / 2.0, 3.0);
     QPushButton* yes = find_button(window, "Yes");
     QPushButton* no = find_button(window, "No");
     ASSERT_TRUE(yes && no);
