@@ -84,6 +84,8 @@ bool BarcodeFlow::confirm_store_mismatch(const QString& scanned_store_id) {
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   make_box_readable(box);
+  // In the middle of the kiosk's window, also where the page is drawn scaled.
+  kiosk_.place_in_middle(&box);
   if (kiosk_.run_modal(box) == QMessageBox::Yes) return true;
   log::warning(QStringLiteral("Check-in cancelled due to store mismatch. Scanned: ") + scanned_store_id +
                QStringLiteral(", Configured: ") + kiosk_.store_id);

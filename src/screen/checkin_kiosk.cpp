@@ -270,34 +270,45 @@ void CheckInKiosk::focus_main_input_now() {
   if (!main_input->text().isEmpty()) main_input->selectAll();
 }
 
+// The size `window` will have on the screen, with a frame like the kiosk window's own. Before it
+// is first shown, a window's size is what its layout asks for, unless it was sized.
+QSize CheckInKiosk::framed_size(QWidget* window) const {
+  window->ensurePolished();
+  QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+  size = size.expandedTo(window->minimumSize());
+  const QWidget* kiosk_window = shown_window(const_cast<CheckInKiosk*>(this));
+  return size + (kiosk_window->frameGeometry().size() - kiosk_window->size());
+}
+
 void CheckInKiosk::place_below_input_group(QWidget* window) const {
   if (window == nullptr || !input_group) return;
   const QPoint top_left = input_group->mapToGlobal(QPoint(0, 0));
-  QPoint position(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
-
+  const QPoint position(top_left.x(), top_left.y() + input_group->height() + kBelowInputGroupPx);
   // A window that would reach past the screen's edge, or into the margin along it, cannot stand
   // there: below the input group of a 1080-row screen there are about 210 rows left, and the
   // boxes, the phone and address dialogs with their keypads and the on-screen receipt are taller.
-  // It opens in the middle of the page instead, as the kiosk's questions do, inside the screen:
-  // pushed up just far enough it would stand over half of Submit and of the number pad at the
-  // page's lower left, and on a kiosk without a keyboard an OK button off the screen cannot be
-  // pressed.
-  if (const QScreen* screen = input_group->screen()) {
-    const QRect available = usable_screen_area(screen);
-    window->ensurePolished();
-    // Before it is first shown, a window's size is what its layout asks for, unless it was sized.
-    QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-    size = size.expandedTo(window->minimumSize());
-    const QWidget* kiosk_window = shown_window(const_cast<CheckInKiosk*>(this));
-    size += kiosk_window->frameGeometry().size() - kiosk_window->size();  // the window frame
-    if (!available.contains(QRect(position, size))) {
-      const QPoint middle = kiosk_window->frameGeometry().center();
-      const auto within = [](int wanted, int first, int last) { return std::max(first, std::min(wanted, last)); };
-      position = QPoint(within(middle.x() - size.width() / 2, available.left(), available.right() + 1 - size.width()),
-                        within(middle.y() - size.height() / 2, available.top(), available.bottom() + 1 - size.height()));
-    }
+  // Pushed up just far enough, it would stand over half of Submit and of the number pad at the
+  // page's lower left; it opens in the middle instead, as the kiosk's questions do. On a kiosk
+  // without a keyboard an OK button off the screen could not be pressed.
+  const QScreen* screen = input_group->screen();
+  if (screen != nullptr && !usable_screen_area(screen).contains(QRect(position, framed_size(window)))) {
+    place_in_middle(window);
+    return;
   }
   window->move(position);
+}
+
+void CheckInKiosk::place_in_middle(QWidget* window) const {
+  if (window == nullptr) return;
+  const QWidget* kiosk_window = shown_window(const_cast<CheckInKiosk*>(this));
+  const QScreen* screen = kiosk_window->screen();
+  if (screen == nullptr) return;
+  const QRect available = usable_screen_area(screen);
+  const QSize size = framed_size(window);
+  const QPoint middle = kiosk_window->frameGeometry().center();
+  const auto within = [](int wanted, int first, int last) { return std::max(first, std::min(wanted, last)); };
+  window->move(within(middle.x() - size.width() / 2, available.left(), available.right() + 1 - size.width()),
+               within(middle.y() - size.height() / 2, available.top(), available.bottom() + 1 - size.height()));
 }
 
 void CheckInKiosk::setup_numpad(QLineEdit* line_edit) {

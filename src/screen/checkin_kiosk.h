@@ -95,8 +95,11 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
                                ModalWindows::OnIdle on_idle = ModalWindows::OnIdle::ask_first);
   // Moves a box or dialog so that its top-left corner is 10 px below the input group's
   // bottom-left corner, in global coordinates; a window that would then reach past the screen's
-  // edge is moved back just far enough to show whole.
+  // edge (or into the margin along it) is placed as place_in_middle does instead.
   void place_below_input_group(QWidget* window) const;
+  // Moves a box or dialog into the middle of the window the kiosk is shown in, as near to it as
+  // the screen's usable area (usable_screen_area) lets the whole window, its frame counted, be.
+  void place_in_middle(QWidget* window) const;
   // Makes `line_edit` the number-pad target (held as a QPointer: a deleted field leaves no
   // dangling target) and gives it the focus; reconnects every key so each has one connection.
   // nullptr leaves the pad without a target.
@@ -232,6 +235,7 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QSize framed_size(QWidget* window) const;
   // A scan is the next customer: whatever the last one left open closes as the walk-away reset
   // closes it (as cancelled: nothing more is written, nothing of theirs stays on screen), and the
   // scanned text starts its flow from the home page, in the current language, once the

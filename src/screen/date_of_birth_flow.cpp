@@ -88,6 +88,8 @@ void DateOfBirthFlow::ask_if_new_patient(const QString& dob) {
   box.setDefaultButton(no);
   if (QLayout* own_layout = box.layout()) own_layout->setSpacing(20);
   make_box_readable(box);
+  // In the middle of the kiosk's window, also where the page is drawn scaled.
+  kiosk_.place_in_middle(&box);
   // A box closed by the walk-away reset has no clicked button.
   kiosk_.run_modal(box);
   if (box.clickedButton() == yes) {

@@ -308,6 +308,19 @@ class KioskDisplay : public ::testing::Test {
 
   // The identification dialogs, the registration, the boxes and the on-screen receipt, in every
   // language, with names longer than any column holds and in other scripts.
+  // `next`, once the window has been found in the middle of the kiosk's window: where the page is
+  // drawn scaled too, where the toolkit would centre a box on the page's unscaled size.
+  ModalAnswerer::Action in_the_middle_then(ModalAnswerer::Action next) {
+    return [this, next](QWidget* window) {
+      constexpr int kBoxSettlesPx = 4;  // a box sets its own final size as it shows
+      const QPoint middle = window_.frameGeometry().center();
+      const QPoint centre = window->frameGeometry().center();
+      EXPECT_NEAR(centre.x(), middle.x(), kBoxSettlesPx) << window->windowTitle().toStdString();
+      EXPECT_NEAR(centre.y(), middle.y(), kBoxSettlesPx) << window->windowTitle().toStdString();
+      next(window);
+    };
+  }
+
   void expect_dialogs_readable() {
     const QString long_name = QString(100, u'W');
     const Patient patients[] = {
@@ -328,11 +341,13 @@ class KioskDisplay : public ::testing::Test {
       DateOfBirthFlow(*kiosk).get_phone_number(QStringLiteral("01/02/1990"));
       answerer.expect(title("Enter Address Number"), check_then(ModalAnswerer::reject()));
       DateOfBirthFlow(*kiosk).get_address_number(QStringLiteral("01/02/1990"));
-      answerer.expect(title("New Customer?"), check_then(ModalAnswerer::click_button(title("Yes"))));
+      answerer.expect(title("New Customer?"),
+                      in_the_middle_then(check_then(ModalAnswerer::click_button(title("Yes")))));
       answerer.expect(title("New Customer Information"), check_then(ModalAnswerer::reject()));
       answerer.expect(title("Error"), check_then(ModalAnswerer::accept()));
       DateOfBirthFlow(*kiosk).ask_if_new_patient(QStringLiteral("01/02/1990"));
-      answerer.expect(title("Store Mismatch"), check_then(ModalAnswerer::click_button(title("No"))));
+      answerer.expect(title("Store Mismatch"),
+                      in_the_middle_then(check_then(ModalAnswerer::click_button(title("No")))));
       BarcodeFlow(*kiosk).process_scanned_barcode(QStringLiteral("2"), QStringLiteral("1001"));
       answerer.expect(title("Success"), check_then(ModalAnswerer::accept()));
       kiosk->show_success_message(
