@@ -377,6 +377,13 @@ void CheckInKiosk::reset_to_home_page() {
 }
 
 void CheckInKiosk::scan_arrived(const QString& text) {
+  // Behind the out-of-service page the screen takes no input (it is hidden and disabled, or the
+  // view that shows it is): a scan there looks nobody up, and no box opens over the page.
+  const QWidget* shown = shown_widget(this);
+  if (!isEnabled() || (shown != nullptr && !shown->isEnabled())) {
+    log::info("A scan arrived while the kiosk was out of service: ignored");
+    return;
+  }
   // The staff's window is not a customer's: a scan neither types into it nor closes it (nor
   // whatever it covers). The staff who opened it are at the kiosk and deal with the customer.
   if (staff_exit->dialog_open()) {

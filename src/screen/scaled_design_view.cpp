@@ -38,16 +38,21 @@ void ScaledDesignView::showEvent(QShowEvent* event) {
   setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* shown_window(QWidget* widget) {
+QWidget* shown_widget(QWidget* widget) {
   if (widget == nullptr) return nullptr;
   QWidget* top = widget->window();
   if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
     if (const QGraphicsScene* scene = proxy->scene()) {
       const QList<QGraphicsView*> views = scene->views();
-      if (!views.isEmpty()) return views.first()->window();
+      if (!views.isEmpty()) return views.first();
     }
   }
   return top;
+}
+
+QWidget* shown_window(QWidget* widget) {
+  QWidget* shown = shown_widget(widget);
+  return shown != nullptr ? shown->window() : nullptr;
 }
 
 }  // namespace kiosk

@@ -29,6 +29,10 @@ class ScaledDesignView : public QGraphicsView {
   QGraphicsProxyWidget* proxy_ = nullptr;  // owned by the scene
 };
 
+// The widget that shows `widget`'s window on the screen: that window itself, or, for a widget
+// inside a ScaledDesignView, the view (whose visibility and enabled state are the ones that count).
+QWidget* shown_widget(QWidget* widget);
+
 // The top-level window that `widget` is shown in: its own window, or, for a widget inside a
 // ScaledDesignView, the window of that view.
 QWidget* shown_window(QWidget* widget);

@@ -15,6 +15,7 @@
 #include "support/kiosk_under_test.h"
 #include "support/modal_answerer.h"
 #include "support/receipt_font.h"
+#include "support/window_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,8 +69,8 @@ bool wait_for(const BackgroundWindow& window, Service wanted) {
 }
 
 // The page covers the whole window, nothing of the screen behind it shows, and whatever a
-// customer does to it changes nothing: keys that would answer a box, touches where its OK would
-// be and anywhere else, a close request from the window manager.
+// customer does to it changes nothing: keys that would answer a box, a scanned document, touches
+// where its OK would be and anywhere else, a close request from the window manager.
 void expect_page_survives_a_customer(BackgroundWindow& window) {
   OutOfServicePage* page = window.out_of_service_page();
   ASSERT_NE(page, nullptr);
@@ -84,6 +85,11 @@ void expect_page_survives_a_customer(BackgroundWindow& window) {
   ModalAnswerer nothing_opens;
   QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : page;
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) QTest::keyClick(focused, key);
+  // At a scanner's pace, as the window system delivers it: no look-up, no box over the page.
+  testing::WindowKeys scanner(window.windowHandle());
+  scanner.type(QStringLiteral("1-1001"), testing::WindowKeys::kScannerGapMs);
+  scanner.enter();
+  QTest::qWait(50);
   for (const QPoint& at : {QPoint(190, 110), QPoint(240, 130), window.rect().center(),
                            QPoint(window.width() / 2, window.height() * 3 / 4)}) {
     QWidget* target = window.childAt(at) != nullptr ? window.childAt(at) : &window;
