@@ -69,6 +69,9 @@ Translations read_translations(const QString& path) {
 
 QString starting_language(const Translations& table, const QString& code) {
   if (table.contains(code)) return code;
+  // An empty table is the load's failure, already logged with its cause: the code is not what is
+  // wrong, and saying so would send the staff to the configuration instead of the file.
+  if (table.isEmpty()) return QString::fromLatin1(kFallbackLanguage);
   log::warning(QStringLiteral("Unknown default_language '") + code + QStringLiteral("': the kiosk starts in English"));
   return QString::fromLatin1(kFallbackLanguage);
 }

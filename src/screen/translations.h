@@ -25,7 +25,8 @@ inline constexpr char kFallbackLanguage[] = "en";
 
 // The language in force for a configured `default_language`: the code itself when the table
 // holds it; otherwise English (kFallbackLanguage), with the one warning "Unknown
-// default_language '{code}': the kiosk starts in English".
+// default_language '{code}': the kiosk starts in English" when the table holds other languages.
+// An empty table (the file did not load, and read_translations said why) gives English quietly.
 QString starting_language(const Translations& table, const QString& code);
 
 // The text of `key` in `language`. When the language or the key is missing, logs the warning

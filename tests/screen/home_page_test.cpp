@@ -610,5 +610,41 @@ TEST(HomePageConstruction, LogsAndFocusLines) {
   EXPECT_EQ(log.lines(), QStringList{"WARNING - main_input not found when trying to focus"});
 }
 
+// A translation file that does not load is the one thing start-up names: its cause once, and no
+// word about the configured language, which is not what is wrong. A configured language the file
+// lacks is named once.
+TEST(HomePageConstruction, NamesOnlyTheRealCauseOfALanguageProblem) {
+  struct Case {
+    const char* name;
+    QString dtlang;
+    const char* default_language;
+    int load_errors;
+    QString language_warning;  // empty when none
+    const char* starts_in;
+  };
+  const QString missing = resource("absent-DTLang.json");
+  const Case cases[] = {
+      {"file missing, English configured", missing, "en", 1, {}, "en"},
+      {"file missing, Spanish configured", missing, "es", 1, {}, "en"},
+      {"file loaded, Spanish configured", resource("DTLang.json"), "es", 0, {}, "es"},
+      {"file loaded, unknown code", resource("DTLang.json"), "xx", 0,
+       "WARNING - Unknown default_language 'xx': the kiosk starts in English", "en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    auto config = kiosk_test_config();
+    config["default_language"] = c.default_language;
+    CheckInKiosk screen(config, QString(), nullptr, nullptr, "1.0", c.dtlang, QString(), "missing.png", QString());
+    EXPECT_EQ(log.with_prefix("ERROR - Error loading translations: ").size(), c.load_errors);
+    QStringList language_lines;
+    for (const QString& line : log.lines()) {
+      if (line.contains("default_language")) language_lines << line;
+    }
+    EXPECT_EQ(language_lines, c.language_warning.isEmpty() ? QStringList{} : QStringList{c.language_warning});
+    EXPECT_EQ(screen.current_language, c.starts_in);
+  }
+}
+
 }  // namespace
 }  // namespace kiosk

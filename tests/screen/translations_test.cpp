@@ -108,7 +108,8 @@ TEST(Lookup, GivesTheTextOrTheEnglishTextWithAWarning) {
   EXPECT_EQ(log.lines(), QStringList{"WARNING - Translation not found for key: 'Submit' in language: en"});
 }
 
-// A configured language the table lacks starts the kiosk in English, with one warning.
+// A configured language the table lacks starts the kiosk in English, with one warning; an empty
+// table, quietly.
 TEST(StartingLanguage, IsTheConfiguredCodeOrEnglishWithOneWarning) {
   const Translations table = {{"en", {{"Submit", "Submit"}}}, {"es", {{"Submit", "Enviar"}}}};
   LogCapture log;
@@ -116,6 +117,10 @@ TEST(StartingLanguage, IsTheConfiguredCodeOrEnglishWithOneWarning) {
   EXPECT_EQ(log.lines(), QStringList{});
   EXPECT_EQ(starting_language(table, "spanish"), "en");
   EXPECT_EQ(log.lines(), QStringList{"WARNING - Unknown default_language 'spanish': the kiosk starts in English"});
+  // An empty table is a file that did not load, its cause already logged: nothing more is said.
+  log.clear();
+  EXPECT_EQ(starting_language({}, "es"), "en");
+  EXPECT_EQ(log.lines(), QStringList{});
 }
 
 TEST(FillPlaceholders, FillsWhatItCanAndLeavesTheRest) {
