@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 
@@ -21,8 +23,17 @@ namespace kiosk {
 
 namespace {
 
-// Air on either side of the word on a dialog keypad's key, in all.
-constexpr int kKeyTextMargin = 12;
+// Air between the word on a dialog keypad's key and its border, on either side: the design's
+// padding of a key.
+constexpr int kKeyWordAir = 10;
+
+// What the key's border and padding take of its width, as its style sheet draws them.
+int frame_width(const QPushButton* key) {
+  QStyleOptionButton option;
+  option.initFrom(key);
+  option.rect = QRect(0, 0, 200, 100);
+  return option.rect.width() - key->style()->subElementRect(QStyle::SE_PushButtonContents, &option, key).width();
+}
 
 QLabel* add_text(QDialog* dialog, QBoxLayout* layout, const QString& text, const char* object_name) {
   auto* label = new QLabel(text, dialog);
@@ -51,8 +62,7 @@ QDialogButtonBox* create_ok_cancel_box(const ScreenWindows& screen, QDialog* dia
   return buttons;
 }
 
-QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size,
-                                  bool widen_for_words) {
+QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size) {
   QStringList labels;
   for (QChar digit : digits) labels << QString(digit);
   labels << QStringLiteral("0") << screen.translate(QStringLiteral("Clear")) << screen.translate(QStringLiteral("Back"));
@@ -64,11 +74,10 @@ QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStri
   int key_width = key_size;
   for (const QString& label : std::as_const(labels)) {
     auto* key = new QPushButton(label, window);
-    if (widen_for_words) {
-      key->ensurePolished();
-      // As wide as the widest word on a key needs, all alike.
-      key_width = std::max(key_width, key->fontMetrics().horizontalAdvance(label) + kKeyTextMargin);
-    }
+    key->ensurePolished();
+    // As wide as the widest word on a key needs with its air, all alike: "Borrar" fills a 50 px
+    // key to its border, and large text makes every word half again as wide.
+    key_width = std::max(key_width, key->fontMetrics().horizontalAdvance(label) + frame_width(key) + 2 * kKeyWordAir);
     keys << key;
   }
   for (qsizetype i = 0; i < keys.size(); ++i) {

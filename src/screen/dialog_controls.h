@@ -37,13 +37,12 @@ QLabel* add_instruction(QDialog* dialog, QBoxLayout* layout, const QString& text
 QDialogButtonBox* create_ok_cancel_box(const ScreenWindows& screen, QDialog* dialog);
 
 // The dialog keypad for `field`: `digits` (nine characters) fill the first three rows, then "0",
-// the translated "Clear" and the translated "Back". Every key is `key_size` pixels square, or,
-// with `widen_for_words` (large text), as high and as wide as the widest word on a key needs in
-// the style of `field`'s window; each calls screen.dialog_numpad_pressed(field, its own label).
+// the translated "Clear" and the translated "Back". Every key is `key_size` pixels high and as
+// wide, or as wide as the widest word on a key needs, with the design's air beside it, in the
+// style of `field`'s window; each calls screen.dialog_numpad_pressed(field, its own label).
 // The keys are children of `field`'s window; the returned grid has no parent yet and goes into
 // that window's layout. The connections end with `field`.
-QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size,
-                                  bool widen_for_words = false);
+QGridLayout* create_dialog_keypad(ScreenWindows& screen, QLineEdit* field, QStringView digits, int key_size);
 
 // What a dialog keypad key does to `input_widget` (what ScreenWindows::dialog_numpad_pressed
 // does for each screen): the translated "Back" removes the last character, the translated "Clear"

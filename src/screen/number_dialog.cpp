@@ -32,8 +32,7 @@ std::optional<QString> ask_for_number(CheckInKiosk& kiosk, const NumberDialog& f
   // Four digits, or an address number: nothing longer is ever looked up.
   field->setMaxLength(kNumberFieldLimit);
   layout->addWidget(field);
-  layout->addLayout(create_dialog_keypad(kiosk, field, form.keypad_digits, form.key_size,
-                                         kiosk.reading_aids.large_text));
+  layout->addLayout(create_dialog_keypad(kiosk, field, form.keypad_digits, form.key_size));
   QDialogButtonBox* buttons = create_ok_cancel_box(kiosk, &dialog);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

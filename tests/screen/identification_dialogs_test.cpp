@@ -107,7 +107,8 @@ TEST_F(IdentificationDialogs, NumberDialogsHaveTheirFormAndCancelQuietly) {
       EXPECT_EQ(screen->current_focused_input == field, c.targets_field);
       QSize key_size;
       EXPECT_EQ(keypad_labels(window, &key_size), c.keys);
-      EXPECT_EQ(key_size, QSize(c.key_size, c.key_size));
+      EXPECT_EQ(key_size.height(), c.key_size);
+      EXPECT_GE(key_size.width(), c.key_size);  // wider where a word needs air beside it
       QPushButton* ok = find_button(window, "OK");
       ASSERT_NE(ok, nullptr);
       EXPECT_TRUE(ok->isDefault());

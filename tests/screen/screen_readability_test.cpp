@@ -72,6 +72,10 @@ using testing::FlowWatchdog;
 using testing::ModalAnswerer;
 
 constexpr int kMinimumTarget = 44;  // px, for a fingertip
+// px between a key's word and its border, each side: what the design's keys keep at the least
+// when large text makes their type half again as large (a keyboard's W, a language button's
+// Chinese name); a word that fills its key to the border has none.
+constexpr int kLeastWordAir = 8;
 const char* const kLanguages[] = {"en", "sch", "tch", "es"};
 constexpr QChar kZeroWidthSpace(0x200B);
 
@@ -136,8 +140,45 @@ void expect_parts_inside(QWidget* root, const QRect& screen) {
   }
 }
 
-// Every visible button of `window` shows its whole label and, where `fingertip` asks it, is a
-// fingertip target as drawn on the screen (a scaled design draws its keys smaller).
+double contrast(QColor a, QColor b);
+QColor ground_of(const QImage& image, const QRect& rect);
+
+// The air between the word on `button` and the inner edge of its border, the narrower of the two
+// sides, in the button's own pixels, read from the pixels drawn across the middle of its height:
+// from where the key's ground begins inside the border to the first pixel of the word's ink.
+int word_air(QAbstractButton* button) {
+  const QImage picture = button->grab().toImage();
+  const int width = picture.width();
+  const QRect middle(0, picture.height() * 3 / 10, width, std::max(1, picture.height() * 4 / 10));
+  const QColor ground = ground_of(picture, picture.rect());
+  const auto on_ground = [&](int x, int y) { return contrast(QColor(picture.pixel(x, y)), ground) < 1.5; };
+  // The border, the thinnest run from each edge to the ground: where the word touches the border a
+  // row runs on into its ink, and the rows above or below it show the border alone.
+  int border_left = width;
+  int border_right = width;
+  for (int y = middle.top(); y <= middle.bottom(); ++y) {
+    int x = 0;
+    while (x < width && !on_ground(x, y)) ++x;
+    border_left = std::min(border_left, x);
+    x = 0;
+    while (x < width && !on_ground(width - 1 - x, y)) ++x;
+    border_right = std::min(border_right, x);
+  }
+  int air = width;
+  for (int y = middle.top(); y <= middle.bottom(); ++y) {
+    int x = border_left;
+    while (x < width && on_ground(x, y)) ++x;
+    air = std::min(air, x - border_left);
+    x = border_right;
+    while (x < width && on_ground(width - 1 - x, y)) ++x;
+    air = std::min(air, x - border_right);
+  }
+  return static_cast<int>(air / picture.devicePixelRatio());
+}
+
+// Every visible button of `window` shows its whole label with air beside it and, where
+// `fingertip` asks it, is a fingertip target as drawn on the screen (a scaled design draws its
+// keys smaller).
 void expect_large_whole_buttons(QWidget* window, bool fingertip) {
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!button->isVisible()) continue;
@@ -149,6 +190,9 @@ void expect_large_whole_buttons(QWidget* window, bool fingertip) {
     }
     const int text_width = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&'));
     EXPECT_LE(text_width, button->width()) << describe(button);
+    if (!button->text().isEmpty()) {
+      EXPECT_GE(word_air(button), kLeastWordAir) << describe(button);
+    }
   }
 }
 
