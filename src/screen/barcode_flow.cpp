@@ -22,7 +22,7 @@
 namespace kiosk {
 
 void BarcodeFlow::process_scanned_barcode(const QString& store_id, const QString& patient_no) {
-  run_guarded(kiosk_, "process_scanned_barcode", FailureBox::failure_text, [&] {
+  run_guarded(kiosk_, "process_scanned_barcode", [&] {
     log::info(QStringLiteral("Processing barcode: ") + store_id + QLatin1Char('-') + patient_no);
     if (store_id != kiosk_.store_id && !confirm_store_mismatch(store_id)) return;
     const std::optional<PatientLookup> lookup = look_up(store_id, patient_no);

@@ -19,7 +19,7 @@ class BarcodeFlow {
 
   // The whole path, top to bottom. A scanned store the configuration cannot connect to is logged
   // and tells the customer to identify another way; any other failure it does not handle itself
-  // is logged and shown as "An error occurred: " and the failure's text; nothing escapes.
+  // is logged and the customer asked, in their language, to try again; nothing escapes.
   void process_scanned_barcode(const QString& store_id, const QString& patient_no);
   // The display name of a store (its entry's `store`), or "Unknown Store (ID: <id>)".
   QString get_store_name(const QString& store_id) const;

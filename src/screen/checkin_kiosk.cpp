@@ -423,7 +423,7 @@ void CheckInKiosk::run_process_input() {
   // walk-away reset has closed its windows, the rest of the action opens none.
   const ModalWindows::CustomerAction action(*modal_windows);
   const VisitMetrics::Scope visit(visit_metrics);
-  run_guarded(*this, "process_input", FailureBox::please_try_again, [this] { process_input(); });
+  run_guarded(*this, "process_input", [this] { process_input(); });
   // The next customer finds the screen as designed; the page is rebuilt only now that nothing of
   // the action refers to it any more.
   if (checkin_ended_) {

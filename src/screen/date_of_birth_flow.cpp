@@ -32,7 +32,7 @@ constexpr QSize kAnswerButtonSize(140, 56);
 }  // namespace
 
 void DateOfBirthFlow::process_dob(const QString& dob) {
-  run_guarded(kiosk_, "process_dob", FailureBox::please_try_again, [&] {
+  run_guarded(kiosk_, "process_dob", [&] {
     // A day that does not exist is refused here: the server would refuse it too, and that must
     // never read as "no such customer", which offers a registration.
     if (!date_of_birth_from_digits(dob, QDate::currentDate())) {

@@ -3,6 +3,7 @@
 // handle itself is logged and shown in the error box, so that nothing escapes into Qt's event
 // loop. A function template over the screen; it keeps nothing.
 
+#include "shell/json_excerpt.h"
 #include "shell/log.h"
 #include "shell/shown_text.h"
 
@@ -13,26 +14,27 @@
 
 namespace kiosk {
 
-// What the error box says when an action fails unexpectedly.
-enum class FailureBox {
-  failure_text,     // "An error occurred: " and the failure's own text, untranslated
-  please_try_again  // the translated "An unexpected error occurred. Please try again."
-};
+// The most characters of a failure's own text that its log line quotes.
+inline constexpr int kLoggedFailureCharacters = 300;
 
 // An action's unexpected failure, told: the error-level log line "Unexpected error in <action>:
-// <what>", a failed visit in the metrics of `kiosk` (a CheckInKiosk), and `message` in its error
-// box.
+// <what>" (`what` on that one line, cut after kLoggedFailureCharacters), a failed visit in the
+// metrics of `kiosk` (a CheckInKiosk), and `message` in its error box. The failure's text goes to
+// the log only: `message` is the customer's.
 template <typename Kiosk>
 void report_unexpected_failure(Kiosk& kiosk, const char* action, const QString& what, const QString& message) {
-  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") + what);
+  log::error(QStringLiteral("Unexpected error in ") + QLatin1String(action) + QStringLiteral(": ") +
+             cut_text(shown_text(what), kLoggedFailureCharacters));
   kiosk.visit_metrics.failed();
   kiosk.show_error_message(message);
 }
 
 // Runs `run()`. A failure it lets out is reported as above ("unknown failure" for what is not a
-// std::exception), the error box saying what `box` says. `action` names the action in the log.
+// std::exception), the error box saying the translated "An unexpected error occurred. Please try
+// again.": the customer reads the next step in their language, never the failure's own words.
+// `action` names the action in the log.
 template <typename Kiosk, typename Action>
-void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run) {
+void run_guarded(Kiosk& kiosk, const char* action, Action&& run) {
   QString what = QStringLiteral("unknown failure");
   try {
     run();
@@ -42,9 +44,7 @@ void run_guarded(Kiosk& kiosk, const char* action, FailureBox box, Action&& run)
   } catch (...) {
   }
   report_unexpected_failure(kiosk, action, what,
-                            box == FailureBox::failure_text
-                                ? QStringLiteral("An error occurred: ") + shown_text(what)
-                                : kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
+                            kiosk.translate(QStringLiteral("An unexpected error occurred. Please try again.")));
 }
 
 }  // namespace kiosk

@@ -41,7 +41,7 @@ PatientLookup look_up_by_address(CheckInKiosk& kiosk, const QString& code, const
 }  // namespace
 
 void PickupCodeFlow::process_pickup_code(const QString& code) {
-  run_guarded(kiosk_, "process_pickup_code", FailureBox::please_try_again, [&] {
+  run_guarded(kiosk_, "process_pickup_code", [&] {
     const std::optional<QString> birth_year =
         ask_for_number(kiosk_, {"Enter Birth Year", "4-digit birth year", kPhoneKeypadDigits, 60, true});
     if (!birth_year) return;

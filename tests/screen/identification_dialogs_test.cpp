@@ -4,6 +4,7 @@
 #include "screen/barcode_flow.h"
 #include "screen/confirmation_dialog.h"
 #include "screen/date_of_birth_flow.h"
+#include "screen/guarded_action.h"
 #include "screen/pickup_code_flow.h"
 #include "checkin/patient.h"
 #include "screen/checkin_kiosk.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace kiosk {
 namespace {
@@ -310,6 +313,35 @@ TEST_F(IdentificationDialogs, UnconnectableScannedStoreSaysWhatToDo) {
         QStringLiteral("ERROR - Unexpected error in process_scanned_barcode: '%1'").arg(c.missing_key)));
     EXPECT_TRUE(answerer.all_used());
   }
+  EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
+}
+
+// The barcode path's last guard, reached by what no step handles (none lets such a failure out
+// today; the guard is the seam): the customer reads the apology with its next step in their
+// language, never the failure's own words; the log quotes them, on one line and cut short.
+TEST_F(IdentificationDialogs, AFailureNoStepHandlesEndsInTheApologyAndTheLogOnly) {
+  const std::string raw = "stand-in fault\nsecond line " + std::string(2000, 'x');
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    QString logged;  // what the error line quotes
+  };
+  const Case cases[] = {
+      {"a long std::exception of two lines", [&raw] { throw std::runtime_error(raw); },
+       QStringLiteral("stand-in fault second line ") + QString(kLoggedFailureCharacters - 27, u'x') + "..."},
+      {"anything else", [] { throw 42; }, QStringLiteral("unknown failure")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    QString message;
+    answerer.expect("Error", record_text_and_accept(&message));
+    run_guarded(screen.kiosk(), "process_scanned_barcode", c.fail);
+    EXPECT_EQ(message, "An unexpected error occurred. Please try again.");
+    EXPECT_EQ(log.with_prefix("ERROR - "),
+              QStringList{QStringLiteral("ERROR - Unexpected error in process_scanned_barcode: ") + c.logged});
+  }
+  EXPECT_TRUE(answerer.all_used());
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty());
 }
 
