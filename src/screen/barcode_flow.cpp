@@ -83,7 +83,7 @@ bool BarcodeFlow::confirm_store_mismatch(const QString& scanned_store_id) {
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  make_box_readable(box);
+  make_box_readable(box, kiosk_.reading_aids);
   // In the middle of the kiosk's window, also where the page is drawn scaled.
   kiosk_.place_in_middle(&box);
   if (kiosk_.run_modal(box) == QMessageBox::Yes) return true;

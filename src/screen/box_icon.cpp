@@ -15,7 +15,17 @@ const QColor kErrorRed(0xB3, 0x26, 0x1E);
 const QColor kBrandTeal(0x0B, 0x55, 0x63);
 const QColor kWarningAmber(0x8A, 0x4B, 0x00);
 
-QColor disc_colour(QMessageBox::Icon kind) {
+// The high-contrast palette's own colours (resources/style.qss): on the black of its boxes yellow
+// stands at 19.6:1 and white at 21:1, and a black mark on either as much.
+const QColor kHighContrastYellow(0xFF, 0xFF, 0x00);
+const QColor kHighContrastWhite(0xFF, 0xFF, 0xFF);
+const QColor kHighContrastMark(0x00, 0x00, 0x00);
+
+QColor disc_colour(QMessageBox::Icon kind, ReadingAids aids) {
+  if (aids.high_contrast) {
+    const bool alarming = kind == QMessageBox::Critical || kind == QMessageBox::Warning;
+    return alarming ? kHighContrastYellow : kHighContrastWhite;
+  }
   switch (kind) {
     case QMessageBox::Critical: return kErrorRed;
     case QMessageBox::Warning: return kWarningAmber;
@@ -25,7 +35,7 @@ QColor disc_colour(QMessageBox::Icon kind) {
 
 }  // namespace
 
-QPixmap box_icon_picture(QMessageBox::Icon kind, int size, qreal dpr) {
+QPixmap box_icon_picture(QMessageBox::Icon kind, int size, qreal dpr, ReadingAids aids) {
   if (kind == QMessageBox::NoIcon || size < 1) return {};
   if (dpr <= 0) dpr = 1.0;
   QPixmap picture(static_cast<int>(std::ceil(size * dpr)), static_cast<int>(std::ceil(size * dpr)));
@@ -34,11 +44,11 @@ QPixmap box_icon_picture(QMessageBox::Icon kind, int size, qreal dpr) {
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(disc_colour(kind));
+  painter.setBrush(disc_colour(kind, aids));
   const double s = size;
   painter.drawEllipse(QRectF(0, 0, s, s));
 
-  QPen mark(Qt::white, s * 0.12, Qt::SolidLine, Qt::RoundCap);
+  QPen mark(aids.high_contrast ? kHighContrastMark : QColor(Qt::white), s * 0.12, Qt::SolidLine, Qt::RoundCap);
   painter.setPen(mark);
   painter.setBrush(Qt::NoBrush);
   const double c = s / 2;

@@ -194,7 +194,7 @@ void CheckInKiosk::show_custom_message_box(const QString& title, const QString& 
   box.setIcon(icon);
   // Its one button in the customer's language, not the toolkit's English "OK".
   box.addButton(translate(QStringLiteral("OK")), QMessageBox::AcceptRole);
-  make_box_readable(box);
+  make_box_readable(box, reading_aids);
   place_below_input_group(&box);
   run_modal(box, on_idle);
   if (main_input) main_input->clear();

@@ -87,7 +87,7 @@ void DateOfBirthFlow::ask_if_new_patient(const QString& dob) {
   no->setFixedSize(kAnswerButtonSize);
   box.setDefaultButton(no);
   if (QLayout* own_layout = box.layout()) own_layout->setSpacing(20);
-  make_box_readable(box);
+  make_box_readable(box, kiosk_.reading_aids);
   // In the middle of the kiosk's window, also where the page is drawn scaled.
   kiosk_.place_in_middle(&box);
   // A box closed by the walk-away reset has no clicked button.

@@ -195,7 +195,7 @@ QLabel* take_over_text(QMessageBox& box, QGridLayout& grid) {
 // Puts the kiosk's own picture of the box's kind where the box's icon stands, two lines of its
 // text high: the toolkit's icon is the platform theme's, a small picture in another look. The
 // box's own icon label stays, hidden; the box keeps its icon(), by which it is known.
-void take_over_icon(QMessageBox& box, QGridLayout& grid, QLabel& text) {
+void take_over_icon(QMessageBox& box, QGridLayout& grid, QLabel& text, ReadingAids aids) {
   if (box.icon() == QMessageBox::NoIcon) return;
   text.ensurePolished();  // its type is the style sheet's
   if (box.findChild<QLabel*>(QStringLiteral("BoxIcon"), Qt::FindDirectChildrenOnly) != nullptr) return;
@@ -207,7 +207,7 @@ void take_over_icon(QMessageBox& box, QGridLayout& grid, QLabel& text) {
   const int size = 2 * text.fontMetrics().height();
   auto* icon = new QLabel(&box);
   icon->setObjectName(QStringLiteral("BoxIcon"));
-  icon->setPixmap(box_icon_picture(box.icon(), size, box.devicePixelRatioF()));
+  icon->setPixmap(box_icon_picture(box.icon(), size, box.devicePixelRatioF(), aids));
   icon->setFixedSize(size, size);
   grid.removeWidget(own);
   own->hide();
@@ -289,7 +289,7 @@ void fit_placeholder(QLineEdit* field, int smallest_px) {
   if (field != nullptr) new PlaceholderFit(field, smallest_px);
 }
 
-void make_box_readable(QMessageBox& box) {
+void make_box_readable(QMessageBox& box, ReadingAids aids) {
   // A box without buttons gets its standard OK only when it is shown; added now, it counts in the
   // size by which the box is placed on the screen.
   if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok);
@@ -306,7 +306,7 @@ void make_box_readable(QMessageBox& box) {
   if (screen != nullptr) {
     box_room = std::min(usable_screen_area(screen).width(), toolkit_box_ceiling(screen->availableGeometry().width()));
   }
-  take_over_icon(box, *grid, *text);
+  take_over_icon(box, *grid, *text, aids);
   fit_wrapped_text(text, kReadableTextWidth);
   grid->activate();
   const int around_text = grid->totalMinimumSize().width() - text->width();

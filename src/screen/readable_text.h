@@ -38,8 +38,9 @@ QRect usable_screen_area(const QScreen* screen);
 // "DialogHeading") inside the box, whatever the text's length and script: the text (object name
 // "BoxText") wraps at kReadableTextWidth, or narrower where the box's screen needs it, so that the
 // whole box fits within usable_screen_area. Call after its title, text, icon and buttons are
-// set, before it is shown.
-void make_box_readable(QMessageBox& box);
+// set, before it is shown. Its picture of its kind (box_icon.h) is drawn in the colours of `aids`,
+// those of the style sheet the box is shown with.
+void make_box_readable(QMessageBox& box, ReadingAids aids = {});
 
 // Makes `dialog` fit the height of its screen's usable area when its layout asks for more (the
 // registration keyboard on a 600-row display): its rows are drawn closer together, the spacing of

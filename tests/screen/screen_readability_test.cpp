@@ -929,9 +929,30 @@ QColor ink_on(const QImage& image, const QRect& rect, const QColor& ground) {
   return ink;
 }
 
+// A box's picture of its kind (`icon`, a label of `window`), measured in `picture`, the window as
+// drawn: its disc (the colour drawn most inside it) against the box's ground beside it (its corner,
+// outside the disc), and its mark (what stands out most from the disc, well inside it) against the
+// disc, each at `at_least` or more.
+void expect_picture_contrast(const QImage& picture, QWidget* window, QWidget* icon, double at_least) {
+  const double ratio = picture.devicePixelRatio();
+  const QRect area(icon->mapTo(window, QPoint(0, 0)), icon->size());
+  const QRect shown = QRect(QPoint(qCeil(area.left() * ratio), qCeil(area.top() * ratio)),
+                            QPoint(qFloor((area.right() + 1) * ratio) - 1, qFloor((area.bottom() + 1) * ratio) - 1)) &
+                      picture.rect();
+  ASSERT_FALSE(shown.isEmpty()) << describe(icon);
+  const QColor ground(picture.pixel(shown.topLeft()));
+  const QColor disc = ground_of(picture, shown);
+  const int inset = shown.width() / 5;
+  const QColor mark = ink_on(picture, shown.adjusted(inset, inset, -inset, -inset), disc);
+  EXPECT_GE(contrast(disc, ground), at_least)
+      << describe(icon) << ": disc " << disc.name().toStdString() << " on " << ground.name().toStdString();
+  EXPECT_GE(contrast(mark, disc), at_least)
+      << describe(icon) << ": mark " << mark.name().toStdString() << " on " << disc.name().toStdString();
+}
+
 // Every visible text of `window` (a box, a dialog or the kiosk screen), measured in the picture of
 // it as drawn (in the screen's device pixels): its ink against the ground it stands on, inside the
-// widget and clear of its frame, at `at_least` or more.
+// widget and clear of its frame, at `at_least` or more; a box's picture of its kind too.
 void expect_contrast(QWidget* window, double at_least) {
   const QImage picture = window->grab().toImage();
   const double ratio = picture.devicePixelRatio();
@@ -943,6 +964,7 @@ void expect_contrast(QWidget* window, double at_least) {
     if (auto* field = qobject_cast<QLineEdit*>(widget)) has_text = !field->text().isEmpty() || !field->placeholderText().isEmpty();
     if (auto* area = qobject_cast<QTextEdit*>(widget)) has_text = !area->toPlainText().isEmpty();
     if (auto* group = qobject_cast<QGroupBox*>(widget)) has_text = !group->title().isEmpty();
+    if (widget->objectName() == QLatin1String("BoxIcon")) expect_picture_contrast(picture, window, widget, at_least);
     if (!has_text) continue;
     QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
     if (qobject_cast<QGroupBox*>(widget) != nullptr) {
@@ -1033,8 +1055,11 @@ TEST_F(KioskDisplay, LargeTextMakesEveryTextHalfAgainAsLarge) {
 
 // High contrast, measured in the pixels drawn: every text of the page (also under a fingertip
 // resting on a marked key), of every box and dialog, of the keypads and keyboard, of the notice and the
-// on-screen receipt stands at 7:1 or more against its ground; with large text too.
+// on-screen receipt stands at 7:1 or more against its ground, and so does the picture of every kind
+// of box, against the box and against its own mark; with large text too.
 TEST_F(KioskDisplay, HighContrastGivesEveryTextSevenToOne) {
+  const QMessageBox::Icon kinds[] = {QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question,
+                                     QMessageBox::Warning};
   for (const AidCase& c : kAidCases) {
     if (!c.aids.high_contrast) continue;
     SCOPED_TRACE(c.name);
@@ -1048,6 +1073,18 @@ TEST_F(KioskDisplay, HighContrastGivesEveryTextSevenToOne) {
       expect_contrast(kiosk, 7.0);
       with_marked_buttons_hovered(&window_, kiosk, [this] { expect_contrast(kiosk, 7.0); });
       open_each_kind_of_window([](QWidget* window) { expect_contrast(window, 7.0); });
+      for (const QMessageBox::Icon kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const QString title = QStringLiteral("Box of kind %1").arg(static_cast<int>(kind));
+        bool seen = false;
+        answerer.expect(title, [&seen](QWidget* box) {
+          seen = box->findChild<QLabel*>(QStringLiteral("BoxIcon")) != nullptr;
+          expect_contrast(box, 7.0);
+          ModalAnswerer::accept()(box);
+        });
+        kiosk->show_custom_message_box(title, QStringLiteral("Please see the pharmacist."), kind);
+        EXPECT_TRUE(seen) << "the box shows its picture";
+      }
     }
   }
   EXPECT_TRUE(answerer.unexpected_titles().isEmpty()) << answerer.unexpected_titles().join(", ").toStdString();
