@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QVBoxLayout>
 #include <QToolBar>
@@ -385,6 +386,11 @@ TEST(Startup, TheEnclosureStaysCentredOnEveryResize) {
 // The shadow looks as Qt's drop-shadow effect with the same settings drew it, and repaints inside
 // the screen (a blinking cursor, typing, a language change) reuse the blur computed once.
 TEST(Startup, TheShadowIsBlurredOnceAndLooksAsTheEffectDid) {
+  // The main input's cursor stays on: a blinking one would make the two pictures below differ
+  // wherever more than half a blink passes between them, as on a loaded machine.
+  const int flash_time = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restore_flash_time = qScopeGuard([flash_time] { QApplication::setCursorFlashTime(flash_time); });
   Deployment deployment;
   QFile style(QDir(qEnvironmentVariable("KIOSK_SOURCE_DIR")).filePath("resources/style.qss"));
   ASSERT_TRUE(style.open(QIODevice::ReadOnly));

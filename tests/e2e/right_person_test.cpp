@@ -9,8 +9,10 @@
 #include "screen/modal_windows.h"
 #include "screen/scan_recogniser.h"
 #include "screen/wait_indicator.h"
+#include "shell/font_registration.h"
 #include "shell/shown_text.h"
 #include "support/printed_receipt.h"
+#include "support/receipt_font.h"
 #include "support/window_keys.h"
 
 #include <QDialog>
@@ -65,6 +67,11 @@ ModalAnswerer::Action a_person_types(const char* text) {
 
 class RightPerson : public KioskEndToEnd {
  protected:
+  // The kiosk's own faces, as it registers them at start-up: where the platform knows no system
+  // font (Qt's offscreen platform on Windows) every letter would be drawn as a wider box, and a
+  // long name measured in those boxes.
+  static void SetUpTestSuite() { register_kiosk_fonts(testing::receipt_font_path()); }
+
   CheckInKiosk& kiosk() { return screen->kiosk(); }
 
   // Waits until every answer is used and the flows (a scan's included) have ended.

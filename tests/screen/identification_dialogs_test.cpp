@@ -7,10 +7,12 @@
 #include "screen/guarded_action.h"
 #include "screen/pickup_code_flow.h"
 #include "checkin/patient.h"
+#include "shell/font_registration.h"
 #include "screen/checkin_kiosk.h"
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 #include "support/modal_answerer.h"
+#include "support/receipt_font.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -69,6 +71,10 @@ QStringList keypad_labels(QWidget* dialog, QSize* key_size) {
 
 class IdentificationDialogs : public ::testing::Test {
  protected:
+  // The kiosk's own faces, as it registers them at start-up: where the platform knows no system
+  // font (Qt's offscreen platform on Windows) every letter and blank would be drawn as a box.
+  static void SetUpTestSuite() { register_kiosk_fonts(testing::receipt_font_path()); }
+
   KioskUnderTest screen;
   ModalAnswerer answerer;
   FlowWatchdog watchdog;
