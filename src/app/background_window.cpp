@@ -9,6 +9,7 @@
 #include "odbc/odbc.h"
 #include "checkin/startup_connections.h"
 #include "receipt/printer_address.h"
+#include "screen/audio_guide.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/dialog_window_flags.h"
 #include "screen/kept_connections.h"
@@ -239,6 +240,8 @@ void BackgroundWindow::go_out_of_service(const QString& cause, Step retry_from) 
     // The database check on the schedule stands in for the keep-alive until it hands over new
     // connections.
     if (main_content && main_content->kept_connections) main_content->kept_connections->stop();
+    // A customer listening to the audio guidance hears nothing more of the screen behind the page.
+    if (main_content) main_content->audio_guide->stop();
     page_ = new OutOfServicePage(this);
   }
   // The screen behind the page (built now or before) takes no input until the kiosk is back:

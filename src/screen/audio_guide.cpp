@@ -164,6 +164,8 @@ bool AudioGuide::handle_key(QWidget* receiver, QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
   if (modifiers != Qt::NoModifier) return false;  // the staff's chords and the like
   const int key = event->key();
+  // Out of service the page covers the screen: there is nothing to guide through.
+  if (!kiosk_.serving()) return false;
   if (!active_) {
     if (key != Qt::Key_F1 || event->isAutoRepeat()) return false;
     QTimer::singleShot(0, this, &AudioGuide::start);  // a box may open: not inside the key's delivery

@@ -376,11 +376,16 @@ void CheckInKiosk::reset_to_home_page() {
   return_focus_to_main_input();
 }
 
-void CheckInKiosk::scan_arrived(const QString& text) {
-  // Behind the out-of-service page the screen takes no input (it is hidden and disabled, or the
-  // view that shows it is): a scan there looks nobody up, and no box opens over the page.
+bool CheckInKiosk::serving() {
+  // Behind the out-of-service page the screen takes no input: it is hidden and disabled, or the
+  // view that shows it is.
   const QWidget* shown = shown_widget(this);
-  if (!isEnabled() || (shown != nullptr && !shown->isEnabled())) {
+  return isEnabled() && (shown == nullptr || shown->isEnabled());
+}
+
+void CheckInKiosk::scan_arrived(const QString& text) {
+  // A scan behind the out-of-service page looks nobody up, and no box opens over the page.
+  if (!serving()) {
     log::info("A scan arrived while the kiosk was out of service: ignored");
     return;
   }
@@ -402,6 +407,11 @@ void CheckInKiosk::scan_arrived(const QString& text) {
 
 void CheckInKiosk::start_scanned_flow() {
   if (!pending_scan_) return;
+  // The kiosk went out of service while the interrupted flow unwound: nobody is looked up.
+  if (!serving()) {
+    pending_scan_.reset();
+    return;
+  }
   // The interrupted flow's windows end their loops one by one as its calls return.
   if (!modal_windows->empty() || modal_windows->action_running() || walk_away->notice() != nullptr) {
     QTimer::singleShot(kScanWaitMs, this, &CheckInKiosk::start_scanned_flow);

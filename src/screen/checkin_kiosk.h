@@ -134,6 +134,10 @@ class CheckInKiosk : public QWidget, public ScreenWindows {
   // True while the screen waits for a customer on its home page: no box or dialog open, no step
   // running, nothing typed into the main input. The printer's status is asked only then.
   bool idle_on_home_page() const;
+  // Whether the screen serves customers: false behind the out-of-service page, where its
+  // application-wide watchers take nothing (a scan starts no flow, the Help key no audio
+  // guidance).
+  bool serving();
   // The waits of the walk-away safety (idle_durations.h); the screen starts with the defaults.
   void set_idle_durations(const IdleDurations& durations);
   // How the audio guidance speaks (its engine, Traditional Chinese in Cantonese or Mandarin);

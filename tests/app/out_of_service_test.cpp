@@ -7,6 +7,7 @@
 // check-in goes through. The waits between tries are short here; the program's are 5 s to 60 s.
 #include "app/background_window.h"
 #include "app/startup_deployment.h"
+#include "screen/audio_guide.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/kept_connections.h"
 #include "screen/out_of_service_page.h"
@@ -69,8 +70,8 @@ bool wait_for(const BackgroundWindow& window, Service wanted) {
 }
 
 // The page covers the whole window, nothing of the screen behind it shows, and whatever a
-// customer does to it changes nothing: keys that would answer a box, a scanned document, touches
-// where its OK would be and anywhere else, a close request from the window manager.
+// customer does to it changes nothing: keys that would answer a box, a scanned document, the Help
+// key, touches where its OK would be and anywhere else, a close request from the window manager.
 void expect_page_survives_a_customer(BackgroundWindow& window) {
   OutOfServicePage* page = window.out_of_service_page();
   ASSERT_NE(page, nullptr);
@@ -89,7 +90,13 @@ void expect_page_survives_a_customer(BackgroundWindow& window) {
   testing::WindowKeys scanner(window.windowHandle());
   scanner.type(QStringLiteral("1-1001"), testing::WindowKeys::kScannerGapMs);
   scanner.enter();
+  // The keypad's Help key: no audio guidance of the screen behind the page, nor its box.
+  scanner.pause(1000);
+  scanner.press(Qt::Key_F1, testing::WindowKeys::kScannerGapMs);
   QTest::qWait(50);
+  if (window.main_content != nullptr) {
+    EXPECT_FALSE(window.main_content->audio_guide->active());
+  }
   for (const QPoint& at : {QPoint(190, 110), QPoint(240, 130), window.rect().center(),
                            QPoint(window.width() / 2, window.height() * 3 / 4)}) {
     QWidget* target = window.childAt(at) != nullptr ? window.childAt(at) : &window;
