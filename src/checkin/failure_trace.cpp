@@ -1,6 +1,8 @@
 #include "checkin/failure_trace.h"
 
+#include "shell/json_excerpt.h"
 #include "shell/log.h"
+#include "shell/shown_text.h"
 
 #include <cstdlib>
 #include <memory>
@@ -39,7 +41,8 @@ UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QS
 }
 
 void log_unexpected_failure(const UnexpectedFailure& failure) {
-  log::error(QStringLiteral("Unexpected error in ") + failure.operation + QStringLiteral(": ") + failure.what);
+  log::error(QStringLiteral("Unexpected error in ") + failure.operation + QStringLiteral(": ") +
+             cut_text(shown_text(failure.what), kLoggedFailureCharacters));
   log::error(QStringLiteral("Failure trace: ") + failure.type + QStringLiteral(" raised in ") + failure.operation +
              QStringLiteral(" while ") + failure.step);
 }

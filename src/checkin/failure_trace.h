@@ -22,8 +22,12 @@ struct UnexpectedFailure {
 // its text) for a non-standard one.
 UnexpectedFailure unexpected_failure(const std::exception_ptr& failure, const QString& operation, const QString& step);
 
+// The most characters of a failure's own text that its log line quotes.
+inline constexpr int kLoggedFailureCharacters = 300;
+
 // The two error lines of an unexpected failure:
-// "Unexpected error in <operation>: <what>" and "Failure trace: <type> raised in <operation> while <step>".
+// "Unexpected error in <operation>: <what>" (`what` on that one line, cut after
+// kLoggedFailureCharacters) and "Failure trace: <type> raised in <operation> while <step>".
 void log_unexpected_failure(const UnexpectedFailure& failure);
 
 }  // namespace kiosk

@@ -36,13 +36,22 @@ SQLPOINTER attribute_value(T value) {
   return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(value));
 }
 
-// Every diagnostic record the driver manager holds for the handle after a failed call. A call
+// A record's message cut after kDiagnosticMessageCharacters, never inside a surrogate pair.
+QString bounded_message(QString message) {
+  if (message.size() <= kDiagnosticMessageCharacters) return message;
+  qsizetype end = kDiagnosticMessageCharacters;
+  if (message.at(end - 1).isHighSurrogate()) --end;
+  message.truncate(end);
+  return message + QLatin1String("...");
+}
+
+// The diagnostic records the driver manager holds for the handle after a failed call, bounded. A call
 // that failed without leaving a record (no handle yet, an invalid handle) still yields one, so a
 // log line always shows a SQLSTATE.
 OdbcDiagnostic read_diagnostic(SQLSMALLINT handle_type, SQLHANDLE handle, const char* call) {
   OdbcDiagnostic diagnostic;
   if (handle != SQL_NULL_HANDLE) {
-    for (SQLSMALLINT record = 1;; ++record) {
+    for (SQLSMALLINT record = 1; record <= kMostDiagnosticRecords; ++record) {
       SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
       SQLINTEGER native = 0;
       // A vector, not a basic_string: char_traits of a 16-bit integer type is not portable.
@@ -57,8 +66,8 @@ OdbcDiagnostic read_diagnostic(SQLSMALLINT handle_type, SQLHANDLE handle, const 
       }
       if (!SQL_SUCCEEDED(rc)) break;
       const qsizetype kept = std::min<qsizetype>(length, static_cast<qsizetype>(message.size()) - 1);
-      diagnostic.records.push_back(
-          {from_sqlwchar(state, SQL_SQLSTATE_SIZE), static_cast<int>(native), from_sqlwchar(message.data(), kept)});
+      diagnostic.records.push_back({from_sqlwchar(state, SQL_SQLSTATE_SIZE), static_cast<int>(native),
+                                    bounded_message(from_sqlwchar(message.data(), kept))});
     }
   }
   if (diagnostic.records.empty()) {

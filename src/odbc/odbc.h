@@ -23,7 +23,13 @@ struct OdbcDiagnosticRecord {
   QString message;
 };
 
-// The driver's diagnostic: all records of one failed call.
+// The most diagnostic records kept of one failed call, and the most characters kept of each
+// record's message: a driver's answer is bounded before it reaches a log line or an exception.
+inline constexpr int kMostDiagnosticRecords = 8;
+inline constexpr int kDiagnosticMessageCharacters = 1000;
+
+// The driver's diagnostic: the records of one failed call (at most kMostDiagnosticRecords, each
+// message cut after kDiagnosticMessageCharacters with "..." appended).
 struct OdbcDiagnostic {
   std::vector<OdbcDiagnosticRecord> records;
   // The form used in log lines: "[SQLSTATE] message" for each record, joined by "; ".

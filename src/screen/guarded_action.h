@@ -3,6 +3,7 @@
 // handle itself is logged and shown in the error box, so that nothing escapes into Qt's event
 // loop. A function template over the screen; it keeps nothing.
 
+#include "checkin/failure_trace.h"
 #include "shell/json_excerpt.h"
 #include "shell/log.h"
 #include "shell/shown_text.h"
@@ -13,9 +14,6 @@
 #include <exception>
 
 namespace kiosk {
-
-// The most characters of a failure's own text that its log line quotes.
-inline constexpr int kLoggedFailureCharacters = 300;
 
 // An action's unexpected failure, told: the error-level log line "Unexpected error in <action>:
 // <what>" (`what` on that one line, cut after kLoggedFailureCharacters), a failed visit in the

@@ -250,6 +250,22 @@ TEST_F(OdbcTest, FailuresCarryTheirSqlstateAndMessage) {
   }
 }
 
+TEST_F(OdbcTest, ADriversLongMessageIsCutBeforeItIsKept) {
+  // The server quotes the value it could not convert: as long as what was sent.
+  const QString value(5000, QLatin1Char('x'));
+  const OdbcDiagnostic diagnostic = failure_of([&] {
+    auto c = connect(store_);
+    c->statement()->execute(kPatientByNumber, {value});
+  });
+  ASSERT_FALSE(diagnostic.records.empty());
+  ASSERT_LE(diagnostic.records.size(), static_cast<std::size_t>(kMostDiagnosticRecords));
+  const QString& message = diagnostic.records.front().message;
+  EXPECT_TRUE(message.startsWith(QLatin1String("Conversion failed when converting the nvarchar value 'xxx")))
+      << message.left(200).toStdString();
+  EXPECT_EQ(message.size(), kDiagnosticMessageCharacters + 3);
+  EXPECT_TRUE(message.endsWith(QLatin1String("...")));
+}
+
 TEST_F(OdbcTest, DiagnosticTextJoinsEveryRecord) {
   OdbcDiagnostic diagnostic;
   diagnostic.records = {{QStringLiteral("08S01"), 0, QStringLiteral("Communication link failure")},
