@@ -415,15 +415,18 @@ class KioskDisplay : public ::testing::Test {
   // "Are you still there?" as the walk-away guard shows it, over an error box left idle, handed
   // to `inspect`; then Continue, and the box closed.
   void with_still_there_notice(const std::function<void(QWidget*)>& inspect) {
-    IdleDurations soon;
-    soon.open_window_ms = 100;
-    kiosk->set_idle_durations(soon);
-    answerer.expect(kiosk->translate(QStringLiteral("Error")), ModalAnswerer::leave_open());
+    // The open-window wait is shortened only once the box has been seen: on a slow machine the
+    // box can take longer to show than the short wait, and the notice would come first.
+    answerer.expect(kiosk->translate(QStringLiteral("Error")), [this](QWidget*) {
+      IdleDurations soon;
+      soon.open_window_ms = 100;
+      kiosk->set_idle_durations(soon);
+    });
     answerer.expect(kiosk->translate(QStringLiteral("Are you still there?")), [this, inspect](QWidget* notice) {
-      settle();
-      inspect(notice);
       // The design's waits again first: no second notice before the box has closed, however slow.
       kiosk->set_idle_durations(IdleDurations{});
+      settle();
+      inspect(notice);
       if (StillThereNotice* shown = kiosk->walk_away->notice()) QTest::mouseClick(shown->continue_button, Qt::LeftButton);
       if (QDialog* box = kiosk->modal_windows->top()) box->accept();
     });
