@@ -166,15 +166,16 @@ void BackgroundWindow::start_database_check() {
   // is decoded there too, at the size the window shows it, unless it is decoded already.
   struct Result {
     StartupConnections connections;
-    QImage background;
+    BackgroundPicture background;
   };
   auto result = std::make_shared<Result>();
-  const QString picture = background_.isNull() ? bg_image_path : QString();
+  const QString picture = background_.is_null() ? bg_image_path : QString();
   // The label covers the window: the picture is decoded at the window's size in device pixels.
   const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
-  database_check_.reset(QThread::create([result, config = config, limits = database_time_limits_, picture, shown] {
+  const bool planes = devicePixelRatioF() == 1.0;  // the only ratio at which the label draws planes
+  database_check_.reset(QThread::create([result, config = config, limits = database_time_limits_, picture, shown, planes] {
     result->connections = check_both_databases(config, limits);
-    if (!picture.isEmpty()) result->background = decode_background_picture(picture, shown);
+    if (!picture.isEmpty()) result->background = decode_background_picture(picture, shown, planes);
   }));
   connect(database_check_.get(), &QThread::finished, this, [this, result] {
     database_check_->wait();
@@ -184,8 +185,8 @@ void BackgroundWindow::start_database_check() {
   database_check_->start();
 }
 
-void BackgroundWindow::database_check_done(StartupConnections connections, QImage background) {
-  if (!background.isNull()) background_ = std::move(background);
+void BackgroundWindow::database_check_done(StartupConnections connections, BackgroundPicture background) {
+  if (!background.is_null()) background_ = std::move(background);
   if (staff_window_open()) {
     // Neither the screen nor the page may change under the staff's window: the check's
     // connections are closed and the check runs again once it has closed.
@@ -444,10 +445,11 @@ bool BackgroundWindow::build_window() {
   auto* central = new CentralWidget([this] { place_background_and_enclosure(); }, this);
   setCentralWidget(central);
 
-  background_label = new BackgroundLabel(central);
-  // The pixmap takes over the decoded picture in its own format: no copy is made. An
-  // undecodable image leaves the label empty.
-  background_label->setPixmap(QPixmap::fromImage(std::move(background_), Qt::NoFormatConversion));
+  auto* background = new BackgroundLabel(central);
+  background_label = background;
+  // The label takes over the decoded picture: no copy is made. An undecodable image leaves the
+  // label empty.
+  background->set_picture(std::exchange(background_, {}));
   background_label->setScaledContents(true);
   // The background only fills what the window has. Left to its pixmap's size hint it would make
   // the window's minimum the picture's height plus the enclosure's (1986 rows for a 1080-row

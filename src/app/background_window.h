@@ -5,6 +5,7 @@
 // is not the customer's (the configuration, its key, a resource file, a database) puts up the
 // out-of-service page and is tried again until it works; nothing but the staff exit ends it.
 
+#include "app/background_picture.h"
 #include "app/kiosk_monitoring.h"
 #include "screen/translations.h"
 #include "shell/config.h"
@@ -13,7 +14,6 @@
 #include "shell/retry_schedule.h"
 #include "shell/update_check.h"
 
-#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -127,7 +127,7 @@ class BackgroundWindow : public QMainWindow {
   bool load_configuration();
   bool locate_resource_files();
   void start_database_check();
-  void database_check_done(StartupConnections connections, QImage background);
+  void database_check_done(StartupConnections connections, BackgroundPicture background);
   bool build_window();
   void log_printer_settings();
   // The background over the central widget's whole rectangle, the enclosure centred on it.
@@ -180,7 +180,7 @@ class BackgroundWindow : public QMainWindow {
   std::unique_ptr<PageWindows> page_windows_;
   QPointer<StaffExit> page_staff_exit_;
   std::unique_ptr<QThread> database_check_;
-  QImage background_;  // decoded on the worker thread, at the size shown, until the label takes it
+  BackgroundPicture background_;  // decoded on the worker thread, at the size shown, until the label takes it
 };
 
 }  // namespace kiosk

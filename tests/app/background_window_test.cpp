@@ -241,11 +241,11 @@ TEST(Startup, ASuccessfulStartUpBuildsTheWindowTree) {
   EXPECT_EQ(central_layout->contentsMargins(), QMargins(0, 0, 0, 0));
   ASSERT_EQ(central_layout->count(), 2);
 
-  QLabel* background = window->background_label;
+  auto* background = qobject_cast<BackgroundLabel*>(window->background_label);
   ASSERT_NE(background, nullptr);
   EXPECT_EQ(central_layout->itemAt(0)->widget(), background);
   EXPECT_TRUE(background->hasScaledContents());
-  EXPECT_FALSE(background->pixmap().isNull());
+  EXPECT_TRUE(background->has_picture());
 
   QWidget* enclosure = window->enclosure_widget;
   ASSERT_NE(enclosure, nullptr);
@@ -606,7 +606,7 @@ TEST(Startup, ABackgroundThatIsNoImageLeavesTheBackgroundEmpty) {
   BackgroundWindow window;
   ASSERT_TRUE(in_service(window));
   EXPECT_TRUE(window.isVisible());
-  EXPECT_TRUE(window.background_label->pixmap().isNull());
+  EXPECT_FALSE(qobject_cast<BackgroundLabel*>(window.background_label)->has_picture());
 }
 
 // The style sheet is not fatal: its line is logged, the window and the screen get empty text.
