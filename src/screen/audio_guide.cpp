@@ -2,6 +2,7 @@
 
 #include "screen/checkin_kiosk.h"
 #include "screen/field_limits.h"
+#include "screen/guide_mark.h"
 #include "screen/modal_backdrop.h"
 #include "screen/spoken_text.h"
 #include "screen/still_there_notice.h"
@@ -43,7 +44,8 @@ bool hidden_text(const QLineEdit* field) { return field->echoMode() != QLineEdit
 
 }  // namespace
 
-AudioGuide::AudioGuide(CheckInKiosk& kiosk) : QObject(&kiosk), kiosk_(kiosk), speech_(new SpeechService(this)) {
+AudioGuide::AudioGuide(CheckInKiosk& kiosk)
+    : QObject(&kiosk), kiosk_(kiosk), speech_(new SpeechService(this)), mark_(new GuideMark(this)) {
   qApp->installEventFilter(this);
   countdown_watch_.setInterval(kCountdownLookMs);
   connect(&countdown_watch_, &QTimer::timeout, this, &AudioGuide::watch_countdown);
@@ -75,7 +77,7 @@ void AudioGuide::start() {
   }
   active_ = true;
   speech_->set_language(kiosk_.current_language);
-  current_ = nullptr;
+  set_current(nullptr);
   since_key_.start();
   announce(top_window(), true);
 }
@@ -97,9 +99,14 @@ void AudioGuide::end(bool keep_last_words) {
   countdown_said_ = -1;
   next_box_lines_.clear();
   field_texts_.clear();
-  current_ = nullptr;
+  set_current(nullptr);
   announced_ = nullptr;
   for (const QPointer<ModalBackdrop>& curtain : std::exchange(curtains_, {})) delete curtain.data();
+}
+
+void AudioGuide::set_current(QWidget* control) {
+  current_ = control;
+  mark_->mark(control);
 }
 
 void AudioGuide::say_with_next_box(const QStringList& lines) {
@@ -178,7 +185,7 @@ bool AudioGuide::handle_key(QWidget* receiver, QKeyEvent* event) {
   // with the focus counts.
   if (!current_ || !current_->isVisible() || current_->window() != top_window()->window()) {
     QWidget* focus = QApplication::focusWidget();
-    current_ = focus != nullptr && focus->window() == top_window()->window() && is_control(focus) ? focus : nullptr;
+    set_current(focus != nullptr && focus->window() == top_window()->window() && is_control(focus) ? focus : nullptr);
   }
   switch (key) {
     case Qt::Key_F1:
@@ -246,7 +253,7 @@ void AudioGuide::move(int step) {
   }
   // Only reached, not chosen: the box being typed into keeps the focus (and the keypads type into
   // it) until Enter chooses another, so that passing a box on the way to a key changes nothing.
-  current_ = list[static_cast<std::size_t>(index)];
+  set_current(list[static_cast<std::size_t>(index)]);
   say(describe(current_));
 }
 
@@ -265,7 +272,7 @@ void AudioGuide::activate() {
     button->click();
     // A language button builds the page anew: it is said in its new language.
     if (active_ && kiosk_.current_language != language && top_window() == &kiosk_) {
-      current_ = nullptr;
+      set_current(nullptr);
       announce(&kiosk_, false);
     }
   });
@@ -273,7 +280,7 @@ void AudioGuide::activate() {
 
 void AudioGuide::window_shown(QWidget* window) {
   if (!active_ || !window->isVisible()) return;
-  current_ = nullptr;
+  set_current(nullptr);
   if (!curtains_.empty()) cover(window);
   announce(window, false);
   if (qobject_cast<StillThereNotice*>(window) != nullptr) {
@@ -286,7 +293,7 @@ void AudioGuide::window_closed() {
   if (!active_) return;
   QWidget* window = top_window();
   if (window == announced_) return;
-  current_ = nullptr;
+  set_current(nullptr);
   announce(window, false);
 }
 
@@ -309,7 +316,7 @@ void AudioGuide::announce(QWidget* window, bool with_help) {
     const std::vector<QWidget*> list = controls(window);
     QWidget* focus = QApplication::focusWidget();
     const auto at = std::find(list.begin(), list.end(), focus);
-    current_ = at != list.end() ? *at : (list.empty() ? nullptr : list.front());
+    set_current(at != list.end() ? *at : (list.empty() ? nullptr : list.front()));
   }
   if (current_) say(describe(current_));
 }

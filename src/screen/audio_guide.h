@@ -2,9 +2,9 @@
 // AudioGuide: the kiosk for a customer who cannot see the screen. F1 (the navigation keypad's
 // Help key) or the home page's "Audio" button starts it; the walk-away reset, or the end of the
 // customer's check-in, ends it. While it runs, the keypad reaches every control of the page, box
-// or dialog on top, each named as it is reached, and everything the screen shows for operation
-// is spoken as it appears: headings, instructions, messages, what the customer types, the
-// "Are you still there?" countdown. Keys:
+// or dialog on top, each named as it is reached and ringed on screen (GuideMark), and everything
+// the screen shows for operation is spoken as it appears: headings, instructions, messages, what
+// the customer types, the "Are you still there?" countdown. Keys:
 //   Up / Down, Shift+Tab / Tab   the previous / next control, in reading order
 //   Enter (Space outside a box)  presses the control; on a box, chooses it for typing, and in
 //                                the box chosen Enter hands the entry on
@@ -35,6 +35,7 @@ class QWidget;
 namespace kiosk {
 
 class CheckInKiosk;
+class GuideMark;
 class ModalBackdrop;
 
 class AudioGuide : public QObject {
@@ -49,6 +50,8 @@ class AudioGuide : public QObject {
   bool active() const { return active_; }
   SpeechService& speech() { return *speech_; }
   bool screen_blanked() const { return !curtains_.empty(); }
+  // The control the customer has reached, ringed on screen; nullptr outside the mode.
+  QWidget* current_control() const { return current_; }
 
   // Starts the mode: the heading of what is on screen, then how to use the keypad, then the
   // control the customer is at. Already on: says the keypad's use again. Without anything that
@@ -68,6 +71,8 @@ class AudioGuide : public QObject {
  private:
   bool handle_key(QWidget* receiver, QKeyEvent* event);
   void end(bool keep_last_words);
+  // The control reached, and its ring.
+  void set_current(QWidget* control);
   // What is on top: the modal box or dialog, or the kiosk's page.
   QWidget* top_window() const;
   std::vector<QWidget*> controls(QWidget* window) const;
@@ -90,6 +95,7 @@ class AudioGuide : public QObject {
   SpeechService* speech_ = nullptr;
   bool active_ = false;
   QPointer<QWidget> current_;
+  GuideMark* mark_ = nullptr;
   QPointer<QWidget> announced_;
   QHash<QObject*, QString> field_texts_;
   QStringList next_box_lines_;

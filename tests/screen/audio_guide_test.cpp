@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace kiosk {
 namespace {
 
@@ -273,6 +275,71 @@ TEST_F(AudioGuideTest, ALanguageChosenByKeypadIsSpokenFromThenOn) {
   ASSERT_EQ(kiosk().current_language, QStringLiteral("es"));
   ASSERT_FALSE(record.requests().empty());
   for (const SpokenRequest& request : record.requests()) EXPECT_EQ(request.language, QStringLiteral("es"));
+}
+
+// The control reached is ringed on screen, and only that one: on the page, in a box, wherever
+// the customer goes; the ring takes no touch, and it is gone with the mode.
+TEST_F(AudioGuideTest, TheControlReachedIsRingedOnScreenAndNothingElse) {
+  const auto rings_shown = [] {
+    QList<QWidget*> rings;
+    for (QWidget* widget : QApplication::allWidgets()) {
+      if (widget->objectName() == QLatin1String("GuideMark") && widget->isVisible()) rings << widget;
+    }
+    return rings;
+  };
+  const auto expect_ringed = [&rings_shown](QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    const QList<QWidget*> rings = rings_shown();
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_EQ(rings.front()->parentWidget(), control);
+    EXPECT_EQ(rings.front()->geometry(), control->rect());
+  };
+  // The colour drawn at the middle of the control's left edge, `x` pixels in.
+  const auto left_edge = [](QWidget* control, int x) {
+    return control->grab().toImage().pixelColor(x, control->height() / 2);
+  };
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+  };
+
+  auto* submit = kiosk().findChild<QPushButton*>(QStringLiteral("SubmitButton"));
+  ASSERT_NE(submit, nullptr);
+  const QColor unringed = left_edge(submit, 4);
+  EXPECT_TRUE(rings_shown().isEmpty());
+
+  press(Qt::Key_F1);
+  expect_ringed(kiosk().main_input);
+  go_to(QStringLiteral("Submit"));
+  expect_ringed(submit);
+  EXPECT_TRUE(near(left_edge(submit, 1), Qt::black));
+  EXPECT_TRUE(near(left_edge(submit, 4), QColor(0xFF, 0xD4, 0x00)));
+  EXPECT_FALSE(near(unringed, QColor(0xFF, 0xD4, 0x00)));
+  // A touch on the ring is a touch on the key.
+  QWidget* page = submit->window();
+  EXPECT_EQ(page->childAt(submit->mapTo(page, QPoint(4, submit->height() / 2))), submit);
+  EXPECT_TRUE(kiosk().main_input->hasFocus()) << "reached, not chosen";
+
+  // In a box, its button; back on the page once it has closed.
+  FlowWatchdog watchdog;
+  ModalAnswerer answerer;
+  QString ringed_in_box;
+  answerer.expect("Error", [&](QWidget* box) {
+    QTest::qWait(50);
+    const QList<QWidget*> rings = rings_shown();
+    if (rings.size() == 1 && rings.front()->window() == box) {
+      ringed_in_box = static_cast<QAbstractButton*>(rings.front()->parentWidget())->text();
+    }
+    press(Qt::Key_Return);
+  });
+  kiosk().show_error_message(QStringLiteral("Customer not found. Please contact staff for assistance."));
+  EXPECT_EQ(ringed_in_box, QStringLiteral("OK"));
+  QTest::qWait(400);
+  ASSERT_EQ(rings_shown().size(), 1);
+  EXPECT_EQ(rings_shown().front()->window(), kiosk().window());
+
+  guide().stop();
+  EXPECT_TRUE(rings_shown().isEmpty());
+  EXPECT_EQ(guide().current_control(), nullptr);
 }
 
 // A kiosk without a speech engine runs as ever; F1 and the Audio button say in a box that audio
