@@ -49,6 +49,12 @@ AudioGuide::AudioGuide(CheckInKiosk& kiosk)
   qApp->installEventFilter(this);
   countdown_watch_.setInterval(kCountdownLookMs);
   connect(&countdown_watch_, &QTimer::timeout, this, &AudioGuide::watch_countdown);
+  // The engine is opened as the mode starts; one that cannot be opened ends the mode again.
+  connect(speech_, &SpeechService::unavailable, this, [this] {
+    if (!active_) return;
+    end(false);
+    say_unavailable();
+  });
 }
 
 AudioGuide::~AudioGuide() { qApp->removeEventFilter(this); }
@@ -70,9 +76,7 @@ void AudioGuide::start() {
     return;
   }
   if (!speech_->available()) {
-    kiosk_.show_custom_message_box(
-        kiosk_.translate(QStringLiteral("Audio guidance")),
-        kiosk_.translate(QStringLiteral("Audio guidance is not available on this kiosk. Please ask the pharmacy staff for help.")));
+    say_unavailable();
     return;
   }
   active_ = true;
@@ -80,6 +84,12 @@ void AudioGuide::start() {
   set_current(nullptr);
   since_key_.start();
   announce(top_window(), true);
+}
+
+void AudioGuide::say_unavailable() {
+  kiosk_.show_custom_message_box(
+      kiosk_.translate(QStringLiteral("Audio guidance")),
+      kiosk_.translate(QStringLiteral("Audio guidance is not available on this kiosk. Please ask the pharmacy staff for help.")));
 }
 
 void AudioGuide::stop() { end(false); }

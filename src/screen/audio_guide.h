@@ -71,6 +71,8 @@ class AudioGuide : public QObject {
  private:
   bool handle_key(QWidget* receiver, QKeyEvent* event);
   void end(bool keep_last_words);
+  // The box that says no audio guidance can be given here.
+  void say_unavailable();
   // The control reached, and its ring.
   void set_current(QWidget* control);
   // What is on top: the modal box or dialog, or the kiosk's page.

@@ -1,18 +1,12 @@
 #include "screen/speech_service.h"
 
-#include "screen/voice_choice.h"
 #include "shell/log.h"
 
-#include <QHash>
-#include <QLocale>
-
 #ifdef KIOSK_HAVE_TEXT_TO_SPEECH
-#ifndef Q_OS_WIN
-#include <csignal>
-#endif
-#include <QLocalSocket>
+#include "screen/speech_engine.h"
+
 #include <QTextToSpeech>
-#include <QVoice>
+#include <QThread>
 #endif
 
 #include <algorithm>
@@ -26,11 +20,14 @@ namespace {
 constexpr int kUtteranceBaseMs = 15000;
 constexpr int kUtteranceMsPerCharacter = 250;
 constexpr int kUtteranceMostMs = 120000;
+// How long the engine may take to open (speech-dispatcher started for it, its voices listed)
+// before it counts as stuck.
+constexpr int kOpenLimitMs = 15000;
+// How long the kiosk waits at its end for the engine's thread to close the engine.
+constexpr unsigned long kCloseLimitMs = 1000;
 // A failed engine is opened again no sooner than this.
 constexpr qint64 kReopenAfterMs = 5000;
-// How long speech-dispatcher may take to accept a connection before it counts as gone.
-constexpr int kProbeMs = 500;
-// An engine's own error text is shown in the log at most this long.
+// An engine's own name is shown in the log at most this long.
 constexpr int kEngineTextLimit = 200;
 
 QString bounded(const QString& text) { return text.left(kEngineTextLimit); }
@@ -45,25 +42,32 @@ QStringList SpokenRecord::texts() const {
 
 struct SpeechService::Engine {
 #ifdef KIOSK_HAVE_TEXT_TO_SPEECH
-  std::unique_ptr<QTextToSpeech> speech;
-  std::vector<VoiceOption> options;
-  QList<QVoice> voices;  // beside `options`, index for index
-  QList<QLocale> locales;
-  QString voice_language;  // the kiosk language the engine's voice is set for
-  int volume_step = -1;    // the volume the engine is set to
+  QThread* thread = nullptr;       // not a child: it may have to outlive the service
+  SpeechEngine* engine = nullptr;  // lives on `thread`, deleted there as it ends
+  bool open = false;
 #endif
 };
 
 SpeechService::SpeechService(QObject* parent) : QObject(parent) {
   overdue_.setSingleShot(true);
   connect(&overdue_, &QTimer::timeout, this, &SpeechService::utterance_overdue);
+  opening_.setSingleShot(true);
+  connect(&opening_, &QTimer::timeout, this, &SpeechService::opening_overdue);
 #ifndef KIOSK_HAVE_TEXT_TO_SPEECH
   // Said at start-up, where store IT reads it, not first when a customer asks for speech.
   open_engine();
 #endif
 }
 
-SpeechService::~SpeechService() { close_engine(); }
+SpeechService::~SpeechService() {
+#ifdef KIOSK_HAVE_TEXT_TO_SPEECH
+  QThread* thread = engine_ ? engine_->thread : nullptr;
+  close_engine();
+  // The engine is closed on its own thread; one that hangs in its service is left to the end
+  // of the process.
+  if (thread != nullptr && thread->wait(kCloseLimitMs)) delete thread;
+#endif
+}
 
 void SpeechService::set_settings(const SpeechSettings& settings) {
   settings_ = settings;
@@ -111,219 +115,148 @@ void SpeechService::interrupt() {
   overdue_.stop();
   if (!speaking_) return;
   speaking_ = false;
+  speaking_id_ = 0;
   stop_engine();
 }
 
-void SpeechService::stop_engine() {
+void SpeechService::tell_unavailable(const QString& why) {
+  if (!told_unavailable_) log::warning(QStringLiteral("No speech engine: audio guidance is unavailable (") + why + u')');
+  told_unavailable_ = true;
+}
+
+void SpeechService::utterance_finished(int id) {
+  if (!speaking_ || id != speaking_id_) return;  // one that was interrupted, or a closed engine's
+  speaking_ = false;
+  speaking_id_ = 0;
+  overdue_.stop();
+  speak_next();
+}
+
+void SpeechService::utterance_overdue() {
+  log::warning("The speech engine did not finish an utterance in time; it is opened again when next needed");
+  close_engine();
+  since_failure_.start();
+}
+
 #ifdef KIOSK_HAVE_TEXT_TO_SPEECH
-  if (!engine_ || !engine_->speech) return;
-  // The engine says it is ready again a moment later; that is not the end of the next text.
-  if (engine_->speech->state() == QTextToSpeech::Speaking) swallow_ready_ = true;
-  engine_->speech->stop();
-#endif
+
+bool SpeechService::open_engine() {
+  if (engine_) return true;  // open, or opening on its thread
+  if (since_failure_.isValid() && since_failure_.elapsed() < kReopenAfterMs) return false;
+  const QStringList engines = QTextToSpeech::availableEngines();
+  if (settings_.engine == QLatin1String("none")) {
+    tell_unavailable(QStringLiteral("speech is turned off in the deployment settings"));
+    return false;
+  }
+  if (engines.isEmpty()) {
+    tell_unavailable(QStringLiteral("no speech engine is installed"));
+    return false;
+  }
+  if (!settings_.engine.isEmpty() && !engines.contains(settings_.engine)) {
+    tell_unavailable(QStringLiteral("the speech engine '%1' is not installed").arg(bounded(settings_.engine)));
+    return false;
+  }
+  auto engine = std::make_unique<Engine>();
+  engine->thread = new QThread;
+  engine->thread->setObjectName(QStringLiteral("speech"));
+  engine->engine = new SpeechEngine(settings_);
+  engine->engine->moveToThread(engine->thread);
+  connect(engine->engine, &SpeechEngine::opened, this, &SpeechService::engine_opened);
+  connect(engine->engine, &SpeechEngine::failed, this, &SpeechService::engine_failed);
+  connect(engine->engine, &SpeechEngine::finished, this, &SpeechService::utterance_finished);
+  // The engine is deleted on its own thread as that ends, the thread object once it has ended.
+  connect(engine->thread, &QThread::finished, engine->engine, &QObject::deleteLater);
+  engine->thread->start();
+  QMetaObject::invokeMethod(engine->engine, &SpeechEngine::open, Qt::QueuedConnection);
+  engine_ = std::move(engine);
+  opening_.start(kOpenLimitMs);
+  return true;
+}
+
+void SpeechService::close_engine() {
+  waiting_.clear();
+  overdue_.stop();
+  opening_.stop();
+  speaking_ = false;
+  speaking_id_ = 0;
+  const std::unique_ptr<Engine> engine = std::move(engine_);
+  if (!engine) return;
+  // Whatever it still answers is not heard; what is queued for it is dropped.
+  disconnect(engine->engine, nullptr, this, nullptr);
+  engine->engine->abandon();
+  QThread* thread = engine->thread;
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->quit();
+}
+
+void SpeechService::engine_opened(const QString& engine_name, int voices) {
+  if (!engine_ || sender() != engine_->engine) return;
+  opening_.stop();
+  engine_->open = true;
+  since_failure_.invalidate();
+  log::info(QStringLiteral("Speech engine '%1' opened with %2 voices").arg(engine_name).arg(voices));
+  speak_next();
+}
+
+void SpeechService::engine_failed(const QString& why) {
+  if (!engine_ || sender() != engine_->engine) return;
+  const bool was_open = engine_->open;
+  close_engine();
+  since_failure_.start();
+  if (was_open) {
+    log::warning(QStringLiteral("The speech engine failed: ") + bounded(why) +
+                 QStringLiteral("; it is opened again when next needed"));
+    return;
+  }
+  tell_unavailable(bounded(why));
+  emit unavailable();
+}
+
+void SpeechService::opening_overdue() {
+  log::warning(QStringLiteral("The speech engine did not open within %1 s; it is tried again when next needed")
+                   .arg(kOpenLimitMs / 1000));
+  close_engine();
+  since_failure_.start();
+  emit unavailable();
+}
+
+void SpeechService::speak_next() {
+  if (waiting_.empty() || !engine_ || !engine_->open) return;
+  const SpokenRequest request = std::move(waiting_.front());
+  waiting_.pop_front();
+  speaking_ = true;
+  speaking_id_ = ++last_id_;
+  overdue_.start(std::min<qsizetype>(kUtteranceMostMs, kUtteranceBaseMs + kUtteranceMsPerCharacter * request.text.size()));
+  const SpeechEngine::Utterance utterance{speaking_id_, request.text, request.language,
+                                          static_cast<double>(request.volume_step) / kLoudest};
+  QMetaObject::invokeMethod(
+      engine_->engine, [engine = engine_->engine, utterance] { engine->speak(utterance); }, Qt::QueuedConnection);
+}
+
+void SpeechService::stop_engine() {
+  if (!engine_ || !engine_->open) return;
+  QMetaObject::invokeMethod(engine_->engine, &SpeechEngine::stop, Qt::QueuedConnection);
+}
+
+#else  // no Qt TextToSpeech in this build
+
+bool SpeechService::open_engine() {
+  tell_unavailable(QStringLiteral("this build has no speech engine"));
+  return false;
 }
 
 void SpeechService::close_engine() {
   waiting_.clear();
   overdue_.stop();
   speaking_ = false;
-  swallow_ready_ = false;
-  engine_.reset();
 }
 
-#ifdef KIOSK_HAVE_TEXT_TO_SPEECH
-
-namespace {
-
-// The locales whose voices can speak one of the kiosk's languages, and the engine's locale-less
-// voices (where speech-dispatcher keeps espeak-ng's Mandarin).
-bool worth_listing(const QLocale& locale) {
-  switch (locale.language()) {
-    case QLocale::C:
-    case QLocale::English:
-    case QLocale::Spanish:
-    case QLocale::Chinese:
-    case QLocale::Cantonese:
-      return true;
-    default:
-      return false;
-  }
-}
-
-#ifndef Q_OS_WIN
-// The socket a speech-dispatcher client connects to, or empty where it cannot be told.
-QString speech_dispatcher_socket() {
-  const QString address = qEnvironmentVariable("SPEECHD_ADDRESS");
-  if (address.startsWith(QLatin1String("unix_socket:"))) return address.mid(12);
-  if (!address.isEmpty()) return QString();
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
-}
-#endif
-
-// Whether the engine's service still answers. libspeechd crashes when it is asked to set a
-// volume or a voice over a connection whose speech-dispatcher has died (a text to say fails
-// cleanly instead), so speech-dispatcher is asked first whether it is there.
-bool engine_answers(QTextToSpeech& speech) {
-#ifndef Q_OS_WIN
-  if (speech.engine() != QLatin1String("speechd")) return true;
-  const QString path = speech_dispatcher_socket();
-  if (path.isEmpty()) return true;
-  QLocalSocket probe;
-  probe.connectToServer(path);
-  const bool answered = probe.waitForConnected(kProbeMs);
-  probe.abort();
-  return answered;
-#else
-  Q_UNUSED(speech);
-  return true;
-#endif
-}
-
-}  // namespace
-
-bool SpeechService::open_engine() {
-  if (engine_) return true;
-  if (since_failure_.isValid() && since_failure_.elapsed() < kReopenAfterMs) return false;
-  QString why;
-  auto engine = std::make_unique<Engine>();
-  const QStringList engines = QTextToSpeech::availableEngines();
-  if (settings_.engine == QLatin1String("none")) {
-    why = QStringLiteral("speech is turned off in the deployment settings");
-  } else if (engines.isEmpty()) {
-    why = QStringLiteral("no speech engine is installed");
-  } else if (!settings_.engine.isEmpty() && !engines.contains(settings_.engine)) {
-    why = QStringLiteral("the speech engine '%1' is not installed").arg(bounded(settings_.engine));
-  } else {
-#ifndef Q_OS_WIN
-    // libspeechd writes to speech-dispatcher's socket: once that has died, a write would end the
-    // kiosk with SIGPIPE instead of failing the utterance.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    engine->speech = settings_.engine.isEmpty() ? std::make_unique<QTextToSpeech>()
-                                                : std::make_unique<QTextToSpeech>(settings_.engine);
-    if (engine->speech->state() == QTextToSpeech::Error) {
-      why = QStringLiteral("the speech engine did not start: ") + bounded(engine->speech->errorString());
-    }
-  }
-  if (why.isEmpty()) {
-    QTextToSpeech& speech = *engine->speech;
-    const QLocale first = speech.locale();
-    engine->locales = speech.availableLocales();
-    for (const QLocale& locale : std::as_const(engine->locales)) {
-      if (!worth_listing(locale)) continue;
-      speech.setLocale(locale);
-      for (const QVoice& voice : speech.availableVoices()) {
-        engine->options.push_back({voice.name(), voice.locale()});
-        engine->voices << voice;
-      }
-    }
-    speech.setLocale(first);
-    if (engine->voices.isEmpty()) {
-      for (const QVoice& voice : speech.availableVoices()) {
-        engine->options.push_back({voice.name(), voice.locale()});
-        engine->voices << voice;
-      }
-    }
-    if (engine->voices.isEmpty()) why = QStringLiteral("the speech engine has no voices");
-  }
-  if (!why.isEmpty()) {
-    if (!told_unavailable_) log::warning(QStringLiteral("No speech engine: audio guidance is unavailable (") + why + u')');
-    told_unavailable_ = true;
-    return false;
-  }
-  log::info(QStringLiteral("Speech engine '%1' opened with %2 voices")
-                .arg(bounded(engine->speech->engine()))
-                .arg(engine->voices.size()));
-  QTextToSpeech* speech = engine->speech.get();
-  connect(speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-    if (state == QTextToSpeech::Ready) engine_ready();
-    if (state == QTextToSpeech::Error) engine_failed(engine_ && engine_->speech ? engine_->speech->errorString() : QString());
-  });
-  engine_ = std::move(engine);
-  since_failure_.invalidate();
-  return true;
-}
-
-void SpeechService::speak_next() {
-  if (waiting_.empty() || !engine_ || !engine_->speech) return;
-  const SpokenRequest request = std::move(waiting_.front());
-  waiting_.pop_front();
-  QTextToSpeech& speech = *engine_->speech;
-  const bool new_voice = engine_->voice_language != request.language;
-  const bool new_volume = engine_->volume_step != request.volume_step;
-  if ((new_voice || new_volume) && !engine_answers(speech)) {
-    engine_failed(QStringLiteral("its service no longer answers"));
-    return;
-  }
-  if (new_voice) {
-    engine_->voice_language = request.language;
-    const VoiceChoice choice = choose_voice(request.language, engine_->options, settings_.traditional_chinese_in_mandarin);
-    if (choice.index >= 0) {
-      const QVoice& voice = engine_->voices[choice.index];
-      // Only a locale the engine lists: asking speech-dispatcher for one it lacks puts it into
-      // its error state.
-      if (engine_->locales.contains(voice.locale()) && speech.locale() != voice.locale()) speech.setLocale(voice.locale());
-      speech.setVoice(voice);
-      if (choice.closest) {
-        log::warning(QStringLiteral("No %1 voice for '%2': the closest, '%3', speaks it")
-                         .arg(choice.wanted, request.language, bounded(voice.name())));
-      } else {
-        log::info(QStringLiteral("Speech in '%1': %2 by the voice '%3'")
-                      .arg(request.language, choice.wanted, bounded(voice.name())));
-      }
-    }
-  }
-  if (new_volume) {
-    speech.setVolume(static_cast<double>(request.volume_step) / kLoudest);
-    engine_->volume_step = request.volume_step;
-  }
-  speaking_ = true;
-  overdue_.start(std::min<qsizetype>(kUtteranceMostMs, kUtteranceBaseMs + kUtteranceMsPerCharacter * request.text.size()));
-  speech.say(request.text);
-}
-
-#else  // no Qt TextToSpeech in this build
-
-bool SpeechService::open_engine() {
-  if (!told_unavailable_) log::warning("No speech engine: audio guidance is unavailable (this build has no speech engine)");
-  told_unavailable_ = true;
-  return false;
-}
-
+void SpeechService::engine_opened(const QString&, int) {}
+void SpeechService::engine_failed(const QString&) {}
+void SpeechService::opening_overdue() {}
 void SpeechService::speak_next() {}
+void SpeechService::stop_engine() {}
 
 #endif
-
-void SpeechService::engine_ready() {
-  if (std::exchange(swallow_ready_, false)) return;
-  if (!speaking_) return;
-  speaking_ = false;
-  overdue_.stop();
-  speak_next();
-}
-
-void SpeechService::engine_failed(const QString& why) {
-  log::warning(QStringLiteral("The speech engine failed: ") + bounded(why) +
-               QStringLiteral("; it is opened again when next needed"));
-  // Not deleted here: the engine is inside its own signal.
-  if (engine_) {
-#ifdef KIOSK_HAVE_TEXT_TO_SPEECH
-    if (engine_->speech) engine_->speech.release()->deleteLater();
-#endif
-    engine_.reset();
-  }
-  waiting_.clear();
-  overdue_.stop();
-  speaking_ = false;
-  since_failure_.start();
-}
-
-void SpeechService::utterance_overdue() {
-  log::warning("The speech engine did not finish an utterance in time; it is stopped");
-  speaking_ = false;
-  stop_engine();
-  speak_next();
-}
 
 }  // namespace kiosk

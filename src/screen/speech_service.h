@@ -2,9 +2,12 @@
 // SpeechService: the kiosk's voice, over the platform's speech engine (Qt TextToSpeech). It
 // speaks one text after another in the voice of the customer's language, at a volume the
 // customer can change, and can be interrupted at once. The engine is opened when speech is first
-// wanted; a kiosk without one (none installed, none in this build, or turned off) runs on
-// silently and says so once in the log (a build without one as soon as the service is made). What is spoken is never logged. Owned by the audio
-// guidance, which lives as long as the kiosk screen.
+// wanted, on a thread of its own (SpeechEngine): no call into it ever holds the screen, and an
+// engine that does not open, answer or finish within its limit is closed and opened again when
+// next needed. A kiosk without one (none installed, none in this build, or turned off) runs on
+// silently and says so once in the log (a build without one as soon as the service is made).
+// What is spoken is never logged. Owned by the audio guidance, which lives as long as the kiosk
+// screen.
 //
 // A SpokenRecord given to record_into() takes the engine's place: every text asked to be said
 // goes into it instead, so that what the kiosk would say can be read back where no engine
@@ -66,8 +69,9 @@ class SpeechService : public QObject {
   // Which engine and which Chinese; an engine already open is closed, and opened anew when next
   // needed.
   void set_settings(const SpeechSettings& settings);
-  // Whether anything can speak: a record, or an engine, opened now if need be. The first time
-  // no engine can be opened, one warning says why.
+  // Whether anything can speak: a record, or an engine that is open or opening (it is started
+  // now if need be). The first time no engine can be opened, one warning says why; one that
+  // fails as it opens says so with unavailable().
   bool available();
   // The kiosk language ("en", "es", "sch", "tch") of what is said from now on.
   void set_language(const QString& language);
@@ -88,15 +92,24 @@ class SpeechService : public QObject {
   // The record to put every request into instead of speaking; nullptr speaks again.
   void record_into(SpokenRecord* record);
 
+ signals:
+  // The engine asked for could not be opened, or did not open in time (the log says why): the
+  // texts waiting were dropped.
+  void unavailable();
+
  private:
   struct Engine;
   bool open_engine();
   void close_engine();
   void speak_next();
-  void engine_ready();
-  void engine_failed(const QString& why);
-  void utterance_overdue();
   void stop_engine();
+  void tell_unavailable(const QString& why);
+  // The engine's answers, from its thread.
+  void engine_opened(const QString& engine_name, int voices);
+  void engine_failed(const QString& why);
+  void utterance_finished(int id);
+  void utterance_overdue();
+  void opening_overdue();
 
   SpeechSettings settings_;
   QString language_ = QStringLiteral("en");
@@ -105,12 +118,15 @@ class SpeechService : public QObject {
   std::unique_ptr<Engine> engine_;
   std::deque<SpokenRequest> waiting_;
   bool speaking_ = false;
-  bool swallow_ready_ = false;
+  int speaking_id_ = 0;  // the utterance being said
+  int last_id_ = 0;
   bool told_unavailable_ = false;
   // A failed engine is opened again no sooner than this after its failure.
   QElapsedTimer since_failure_;
-  // Every utterance has a limit: an engine that never says it has finished is stopped.
+  // Every utterance has a limit: an engine that never says it has finished is closed.
   QTimer overdue_;
+  // Opening has a limit too.
+  QTimer opening_;
 };
 
 }  // namespace kiosk

@@ -19,7 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace kiosk {
 namespace {
@@ -99,6 +108,16 @@ class PrivateSpeechDispatcher {
     process_.kill();
     process_.waitForFinished(kStartLimitMs);
   }
+#ifndef Q_OS_WIN
+  // Stopped where it stands, as a speech-dispatcher that hangs: its socket stays open and takes
+  // every command, and no answer comes until thaw().
+  void freeze() { ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
+  void thaw() { ::kill(static_cast<pid_t>(process_.processId()), SIGCONT); }
+  // From any thread: gone at once, its modules with it once they find it gone.
+  std::function<void()> killer() const {
+    return [pid = static_cast<pid_t>(process_.processId())] { ::kill(pid, SIGKILL); };
+  }
+#endif
   // Everything it logged so far.
   QString log() const {
     QFile file(QDir(dir_.path()).filePath(QStringLiteral("log/speech-dispatcher.log")));
@@ -110,6 +129,38 @@ class PrivateSpeechDispatcher {
   QProcess process_;
   QString socket_;
   bool started_ = false;
+};
+
+// Ends the test program with a message when the test's own thread has not come back within the
+// limit: a screen held in a call that never returns cannot run the event loop's own watchdogs.
+class HeldScreenGuard {
+ public:
+  // `before_ending` runs on the guard's own thread, just before the program ends.
+  HeldScreenGuard(std::chrono::seconds limit, std::function<void()> before_ending)
+      : watcher_([this, limit, before_ending = std::move(before_ending)] {
+          std::unique_lock lock(mutex_);
+          if (!released_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fputs("The screen's thread was held by the speech engine and never came back\n", stderr);
+            before_ending();
+            std::abort();
+          }
+        }) {}
+  ~HeldScreenGuard() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    released_.notify_one();
+    watcher_.join();
+  }
+  HeldScreenGuard(const HeldScreenGuard&) = delete;
+  HeldScreenGuard& operator=(const HeldScreenGuard&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+  std::thread watcher_;
 };
 
 class SpeechEngineTest : public ::testing::Test {
@@ -208,6 +259,46 @@ TEST_F(SpeechEngineTest, TheKioskGoesOnWhenTheSpeechServiceDiesMidSentence) {
       kSpeechLimitMs));
   screen->kiosk().audio_guide->stop();
   EXPECT_FALSE(screen->kiosk().audio_guide->speech().busy());
+}
+
+// A speech service that hangs (alive, its socket open, answering nothing) never holds the
+// screen: the keypad's keys, which each interrupt the voice first, and a customer's typing go on
+// working, the utterance's limit closes the engine, and once the service answers again the voice
+// is back.
+TEST_F(SpeechEngineTest, AHungSpeechServiceNeverHoldsTheScreen) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "speech-dispatcher is not on Windows";
+#else
+  press(Qt::Key_F1);
+  ASSERT_TRUE(dispatcher_was_asked(QStringLiteral("Welcome to Brindlow Drugs Main Street Test.")));
+  const auto welcomes = [this] { return dispatcher.log().count(QStringLiteral("Welcome to Brindlow Drugs Main Street Test.")); };
+  const qsizetype welcomed = welcomes();
+  dispatcher.freeze();
+  {
+    const HeldScreenGuard guard(std::chrono::seconds(60), dispatcher.killer());
+    press(Qt::Key_Down);
+    press(Qt::Key_F3);
+    press(Qt::Key_Up);
+    press(Qt::Key_F1);
+    QTest::keyClicks(screen->kiosk().main_input.data(), QStringLiteral("0102"));
+    EXPECT_EQ(screen->kiosk().main_input->text(), QStringLiteral("0102"));
+    EXPECT_TRUE(wait_for(
+        [&] {
+          return log.contains_prefix(
+              "WARNING - The speech engine did not finish an utterance in time; it is opened again when next needed");
+        },
+        kSpeechLimitMs + 20000));
+    EXPECT_TRUE(screen->kiosk().audio_guide->active());
+  }
+  dispatcher.thaw();
+  EXPECT_TRUE(wait_for(
+      [&] {
+        press(Qt::Key_F1);
+        return welcomes() > welcomed;
+      },
+      kSpeechLimitMs));
+  screen->kiosk().audio_guide->stop();
+#endif
 }
 
 }  // namespace
