@@ -15,6 +15,7 @@
 namespace kiosk {
 namespace {
 
+#ifdef KIOSK_HAVE_TEXT_TO_SPEECH
 // How long one utterance may take before the engine counts as stuck: a generous reading pace
 // for its length, and never less than a quarter of a minute.
 constexpr int kUtteranceBaseMs = 15000;
@@ -31,6 +32,7 @@ constexpr qint64 kReopenAfterMs = 5000;
 constexpr int kEngineTextLimit = 200;
 
 QString bounded(const QString& text) { return text.left(kEngineTextLimit); }
+#endif
 
 }  // namespace
 
