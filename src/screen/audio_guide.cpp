@@ -325,7 +325,10 @@ void AudioGuide::announce(QWidget* window, bool with_help) {
   if (!current_ || current_->window() != window->window()) {
     const std::vector<QWidget*> list = controls(window);
     QWidget* focus = QApplication::focusWidget();
-    const auto at = std::find(list.begin(), list.end(), focus);
+    auto at = std::find(list.begin(), list.end(), focus);
+    // On the page the customer starts at the entry box, also while the window system has not
+    // given the kiosk's window the focus yet.
+    if (at == list.end() && window == &kiosk_) at = std::find(list.begin(), list.end(), kiosk_.main_input.data());
     set_current(at != list.end() ? *at : (list.empty() ? nullptr : list.front()));
   }
   if (current_) say(describe(current_));

@@ -83,6 +83,17 @@ TEST_F(AudioGuideTest, F1StartsWithTheWelcomeTheKeypadsUseAndTheControlTheCustom
   EXPECT_EQ(record.texts().size(), 3);
 }
 
+// With no control focused (the window system has not handed the kiosk's window the focus yet),
+// the page still starts at the entry box, not at whichever control was made first.
+TEST_F(AudioGuideTest, WithNothingFocusedThePageStartsAtTheEntryBox) {
+  kiosk().main_input->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  guide().start();
+  ASSERT_TRUE(guide().active());
+  EXPECT_EQ(guide().current_control(), kiosk().main_input.data());
+  EXPECT_TRUE(last_said().startsWith(QStringLiteral("Entry box for your pickup code"))) << last_said().toStdString();
+}
+
 TEST_F(AudioGuideTest, TheAudioButtonStartsTheModeToo) {
   auto* button = kiosk().findChild<QPushButton*>(QStringLiteral("AudioButton"));
   ASSERT_NE(button, nullptr);
