@@ -9,6 +9,7 @@
 #include "checkin/receipt_text.h"
 #include "receipt/code128_barcode.h"
 #include "receipt/receipt.h"
+#include "screen/audio_guide.h"
 #include "screen/barcode_flow.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/confirmation_dialog.h"
@@ -21,6 +22,7 @@
 #include "screen/walk_away_guard.h"
 #include "screen/out_of_service_page.h"
 #include "screen/scaled_design_view.h"
+#include "screen/speech_service.h"
 #include "screen/update_windows.h"
 #include "screen/virtual_printer_window.h"
 #include "shell/display_scale.h"
@@ -509,6 +511,31 @@ class KioskDisplay : public ::testing::Test {
 };
 
 TEST_F(KioskDisplay, HomePageFitsTheScreenInEveryLanguage) { expect_home_page_readable(); }
+
+// The audio guidance where the page is drawn scaled too (the window system then gives the focus to
+// the view that draws it): F1 starts at the entry box, what is typed reaches it, and Enter there
+// hands the entry on.
+TEST_F(KioskDisplay, TheAudioGuidanceHandsOnWhatIsTypedInTheEntryBox) {
+  SpokenRecord record;
+  kiosk->audio_guide->speech().record_into(&record);
+  QStringList entered;
+  kiosk->routes.pickup_code = [&entered](const QString& code) { entered << code; };
+  // To the widget with the focus, as the window system delivers keys.
+  const auto press = [](Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key);
+    QTest::qWait(10);
+  };
+  press(Qt::Key_F1);
+  ASSERT_TRUE(kiosk->audio_guide->active());
+  EXPECT_EQ(kiosk->audio_guide->current_control(), kiosk->main_input.data());
+  for (const Qt::Key key : {Qt::Key_1, Qt::Key_0, Qt::Key_0, Qt::Key_1}) press(key);
+  EXPECT_EQ(kiosk->main_input->text(), QStringLiteral("1001"));
+  press(Qt::Key_Return);
+  EXPECT_EQ(entered, QStringList{QStringLiteral("1001")});
+  kiosk->audio_guide->stop();
+}
 
 // The welcome holds any store name: whole on at most two lines where it can be, the store's name
 // cut short only past what the smallest type holds, "Welcome to Brindlow Drugs" always there.
