@@ -127,6 +127,7 @@ CheckInKiosk::CheckInKiosk(const Config& config, const QString& stylesheet, Odbc
   // A customer who walked away takes their audio guidance with them.
   connect(walk_away, &WalkAwayGuard::home_page_idle, audio_guide, &AudioGuide::stop);
   connect(walk_away, &WalkAwayGuard::walked_away, audio_guide, &AudioGuide::stop);
+  walk_away->set_voice([this] { return audio_guide->active() && audio_guide->speech().busy(); });
   staff_exit = new StaffExit(*this);
   // Made after the idle clock, so that it sees every key first: a scan's keys reach neither a
   // window nor the clock.

@@ -13,6 +13,12 @@
 #include <utility>
 
 namespace kiosk {
+namespace {
+
+// How often an end of a visit being read out looks whether the voice has finished.
+constexpr int kVoiceLookMs = 250;
+
+}  // namespace
 
 WalkAwayGuard::WalkAwayGuard(QWidget* screen, ModalWindows& windows, Translate translate)
     : QObject(screen), screen_(screen), windows_(windows), translate_(std::move(translate)),
@@ -40,7 +46,10 @@ void WalkAwayGuard::set_durations(const IdleDurations& durations) {
   rearm();
 }
 
+void WalkAwayGuard::set_voice(std::function<bool()> speaking) { speaking_ = std::move(speaking); }
+
 void WalkAwayGuard::rearm() {
+  waiting_for_voice_ = false;
   // A notice over nothing (its window was closed by its own flow) has nothing left to ask about.
   if (notice_ && windows_.empty() && !walk_away_pending_) close_notice();
   if (notice_) return;  // the countdown runs until the customer answers or it ends
@@ -66,6 +75,18 @@ void WalkAwayGuard::on_elapsed() {
     emit home_page_idle();
     rearm();
     return;
+  }
+  if (windows_.top_on_idle() == ModalWindows::OnIdle::end_of_visit) {
+    if (speaking_ && speaking_()) {
+      waiting_for_voice_ = true;
+      clock_->start(kVoiceLookMs);
+      return;
+    }
+    // The customer heard it all: now the whole wait, as for one who read it.
+    if (std::exchange(waiting_for_voice_, false)) {
+      clock_->start(durations_.end_of_visit_ms);
+      return;
+    }
   }
   if (windows_.top_on_idle() != ModalWindows::OnIdle::ask_first) {
     windows_.close_top_as_cancelled();

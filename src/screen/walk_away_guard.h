@@ -7,7 +7,8 @@
 //     time back; at the end of its countdown every open window closes as cancelled, and
 //     walked_away() follows once the interrupted action has unwound;
 //   - the end of a visit on top (the success box, the on-screen receipt): after the shorter
-//     end-of-visit wait it closes, with no notice.
+//     end-of-visit wait it closes, with no notice; while the audio guidance still reads it out,
+//     that wait begins only once the voice has finished.
 // A child of the kiosk screen; the notice is a child of the screen too.
 
 #include "screen/idle_durations.h"
@@ -41,6 +42,10 @@ class WalkAwayGuard : public QObject {
 
   // Takes effect at once: the clock starts counting again with the new waits.
   void set_durations(const IdleDurations& durations);
+  // While `speaking` answers true (the audio guidance is still reading the screen out), the end
+  // of a visit stays open: its wait counts from the voice's last word, so that a customer who
+  // listens hears their number and counts whole. The voice has limits of its own.
+  void set_voice(std::function<bool()> speaking);
 
   // The notice while it is shown, else nullptr.
   StillThereNotice* notice() const;
@@ -69,6 +74,9 @@ class WalkAwayGuard : public QObject {
   // Over the screen's window and every open window while the notice is up.
   std::vector<QPointer<ModalBackdrop>> concealed_;
   bool walk_away_pending_ = false;
+  std::function<bool()> speaking_;
+  // The end of a visit is waiting for the voice to finish before its own wait begins.
+  bool waiting_for_voice_ = false;
 };
 
 }  // namespace kiosk

@@ -4,10 +4,12 @@
 #include "screen/audio_guide.h"
 #include "screen/checkin_kiosk.h"
 #include "screen/speech_service.h"
+#include "screen/modal_windows.h"
 #include "support/kiosk_under_test.h"
 #include "support/log_capture.h"
 
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +301,35 @@ TEST_F(SpeechEngineTest, AHungSpeechServiceNeverHoldsTheScreen) {
       },
       kSpeechLimitMs));
   screen->kiosk().audio_guide->stop();
+#endif
+}
+
+// The end of a visit (the success box, the on-screen receipt) waits while the voice reads it out:
+// its own wait begins once the voice has finished, here only when the engine's limit has closed a
+// voice that never finished.
+TEST_F(SpeechEngineTest, TheEndOfAVisitWaitsForTheVoiceToFinish) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "speech-dispatcher is not on Windows";
+#else
+  press(Qt::Key_F1);
+  ASSERT_TRUE(dispatcher_was_asked(QStringLiteral("Welcome to Brindlow Drugs Main Street Test.")));
+  constexpr int kEndOfVisitMs = 300;
+  screen->kiosk().set_idle_durations({60000, 60000, 60000, kEndOfVisitMs});
+  SpeechService& speech = screen->kiosk().audio_guide->speech();
+  // A voice still speaking: the service takes the text and never says it has been said.
+  dispatcher.freeze();
+  speech.interrupt();
+  speech.say(QStringLiteral("Your check-in number is 42."));
+  ASSERT_TRUE(speech.busy());
+
+  QDialog box(&screen->kiosk());
+  bool open_while_speaking = false;
+  QTimer::singleShot(10 * kEndOfVisitMs, &box, [&] { open_while_speaking = box.isVisible() && speech.busy(); });
+  EXPECT_EQ(screen->kiosk().modal_windows->run(box, ModalWindows::OnIdle::end_of_visit), QDialog::Rejected);
+  EXPECT_TRUE(open_while_speaking);
+  EXPECT_FALSE(speech.busy()) << "closed before the voice had finished";
+  EXPECT_TRUE(log.contains_prefix("WARNING - The speech engine did not finish an utterance in time"));
+  dispatcher.thaw();
 #endif
 }
 
