@@ -344,7 +344,9 @@ TEST_F(AudioGuideTest, TheControlReachedIsRingedOnScreenAndNothingElse) {
   });
   kiosk().show_error_message(QStringLiteral("Customer not found. Please contact staff for assistance."));
   EXPECT_EQ(ringed_in_box, QStringLiteral("OK"));
-  QTest::qWait(400);
+  // The page is said again, and ringed, once the box has gone and nothing else has opened: a
+  // moment later, longer on a slow machine.
+  for (int waited_ms = 0; rings_shown().size() != 1 && waited_ms < 10000; waited_ms += 20) QTest::qWait(20);
   ASSERT_EQ(rings_shown().size(), 1);
   EXPECT_EQ(rings_shown().front()->window(), kiosk().window());
 
