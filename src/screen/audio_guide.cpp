@@ -4,6 +4,7 @@
 #include "screen/field_limits.h"
 #include "screen/guide_mark.h"
 #include "screen/modal_backdrop.h"
+#include "screen/scaled_design_view.h"
 #include "screen/spoken_text.h"
 #include "screen/still_there_notice.h"
 #include "screen/wait_indicator.h"
@@ -12,9 +13,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,19 +38,6 @@ constexpr int kNoticeableWaitMs = 1000;
 
 bool is_control(const QWidget* widget) {
   return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr;
-}
-
-// The widget with the keyboard focus. Where the design is drawn scaled (a ScaledDesignView) Qt
-// names the view that shows it; the control is the one focused inside.
-QWidget* focused_control() {
-  QWidget* focus = QApplication::focusWidget();
-  if (auto* view = qobject_cast<QGraphicsView*>(focus); view != nullptr && view->scene() != nullptr) {
-    if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
-        proxy != nullptr && proxy->widget() != nullptr && proxy->widget()->focusWidget() != nullptr) {
-      return proxy->widget()->focusWidget();
-    }
-  }
-  return focus;
 }
 
 // A field whose text is a secret (the staff PIN): never spelled.
@@ -210,7 +195,7 @@ bool AudioGuide::handle_key(QWidget* receiver, QKeyEvent* event) {
   // language touched) has taken the control the customer was at with the old one: the control
   // with the focus counts.
   if (!current_ || !current_->isVisible() || current_->window() != top_window()->window()) {
-    QWidget* focus = focused_control();
+    QWidget* focus = focused_widget();
     set_current(focus != nullptr && focus->window() == top_window()->window() && is_control(focus) ? focus : nullptr);
   }
   switch (key) {
@@ -249,7 +234,7 @@ bool AudioGuide::handle_key(QWidget* receiver, QKeyEvent* event) {
       if (auto* field = qobject_cast<QLineEdit*>(current_.data())) {
         // In the box that is typed into, Enter hands the entry on, as it always does. Another box
         // is chosen for typing first (the keypads then type into it).
-        if (focused_control() == field) return false;
+        if (focused_widget() == field) return false;
         field->setFocus(Qt::OtherFocusReason);
         say(describe(field));
         return true;
@@ -268,7 +253,7 @@ void AudioGuide::move(int step) {
     say(kiosk_.translate(QStringLiteral("There is nothing to choose here.")));
     return;
   }
-  QWidget* from = current_ && current_->window() == window->window() ? current_.data() : focused_control();
+  QWidget* from = current_ && current_->window() == window->window() ? current_.data() : focused_widget();
   const auto at = std::find(list.begin(), list.end(), from);
   const int size = static_cast<int>(list.size());
   int index = 0;
@@ -340,7 +325,7 @@ void AudioGuide::announce(QWidget* window, bool with_help) {
   }
   if (!current_ || current_->window() != window->window()) {
     const std::vector<QWidget*> list = controls(window);
-    QWidget* focus = focused_control();
+    QWidget* focus = focused_widget();
     auto at = std::find(list.begin(), list.end(), focus);
     // On the page the customer starts at the entry box, also while the window system has not
     // given the kiosk's window the focus yet.

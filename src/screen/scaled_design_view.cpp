@@ -1,5 +1,7 @@
 #include "screen/scaled_design_view.h"
 
+#include <QApplication>
+
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 
@@ -53,6 +55,17 @@ QWidget* shown_widget(QWidget* widget) {
 QWidget* shown_window(QWidget* widget) {
   QWidget* shown = shown_widget(widget);
   return shown != nullptr ? shown->window() : nullptr;
+}
+
+QWidget* focused_widget() {
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* view = qobject_cast<QGraphicsView*>(focus); view != nullptr && view->scene() != nullptr) {
+    if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+        proxy != nullptr && proxy->widget() != nullptr && proxy->widget()->focusWidget() != nullptr) {
+      return proxy->widget()->focusWidget();
+    }
+  }
+  return focus;
 }
 
 }  // namespace kiosk

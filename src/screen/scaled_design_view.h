@@ -37,4 +37,8 @@ QWidget* shown_widget(QWidget* widget);
 // ScaledDesignView, the window of that view.
 QWidget* shown_window(QWidget* widget);
 
+// The widget with the keyboard focus: QApplication::focusWidget(), except that where it is a
+// ScaledDesignView (Qt names the view that draws the design) the widget focused inside the design.
+QWidget* focused_widget();
+
 }  // namespace kiosk
